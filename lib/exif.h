@@ -1,0 +1,262 @@
+// The Exif library shared by shotinfo, shotclock and shotnote: JPEG marker
+// scanning, TIFF/IFD reading, tag decoding and interpretation, tag tables
+// and the maker-note dispatch table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Globals shared by the library and the tools.
+
+extern const char *progname;  // prefix of every diagnostic
+extern int debug;             // 1: print the parse trace on standard output
+
+// ---------------------------------------------------------------------------
+// Display levels, one bit each.
+
+enum : uint16_t {
+    LEVEL_UNKNOWN = 1,
+    LEVEL_CAMERA = 2,
+    LEVEL_IMAGE = 4,
+    LEVEL_VERBOSE = 8,
+    LEVEL_LENS = 16,
+    LEVEL_OVERRIDDEN = 32,
+    LEVEL_NOTAPPLICABLE = 64,
+};
+
+// TIFF field types.
+enum : uint16_t {
+    TIFF_BYTE = 1,
+    TIFF_ASCII = 2,
+    TIFF_SHORT = 3,
+    TIFF_LONG = 4,
+    TIFF_RATIONAL = 5,
+    TIFF_SBYTE = 6,
+    TIFF_UNDEFINED = 7,
+    TIFF_SSHORT = 8,
+    TIFF_SLONG = 9,
+    TIFF_SRATIONAL = 10,
+    TIFF_FLOAT = 11,
+    TIFF_DOUBLE = 12,
+};
+
+// ---------------------------------------------------------------------------
+// Byte order, numbers and diagnostics (exifutil).
+
+int exif2byte(const unsigned char *b, int bigendian);
+int exif2sbyte(const unsigned char *b, int bigendian);
+uint32_t exif4byte(const unsigned char *b, int bigendian);
+int32_t exif4sbyte(const unsigned char *b, int bigendian);
+void byte4exif(uint32_t value, unsigned char *b, int bigendian);
+uint32_t gcd(uint32_t a, uint32_t b);
+
+[[noreturn]] void exifdie(const char *msg);
+void exifwarn(const char *msg);
+void exifwarn2(const char *msg, const char *detail);
+
+// ---------------------------------------------------------------------------
+// Table rows.
+
+struct valdesc {
+    int32_t value;
+    const char *descr;
+};
+
+struct tagdef {
+    uint16_t tag;
+    uint16_t type;   // expected TIFF type; 0 = any
+    uint16_t count;  // expected count; 0 = any
+    uint16_t level;
+    const char *name;
+    const char *descr;       // may be null: the name is printed instead
+    const valdesc *values;   // may be null
+};
+
+struct fieldtype {
+    uint16_t type;
+    const char *name;
+    int size;
+};
+
+struct commentcode {
+    int32_t type;      // TIFF_ASCII: body shown as text; TIFF_UNDEFINED: not decoded
+    const char *code;  // 8 bytes, NUL padded; null in the end row
+};
+
+extern const fieldtype ftypes[];
+extern const commentcode ucomment[];
+
+// ---------------------------------------------------------------------------
+// Byte-order context of TIFF data inside a caller's buffer.  Every read of
+// the data goes through its bounds checks.
+
+struct tiffctx {
+    int bigendian = 0;
+    const unsigned char *tiffstart = nullptr;  // base of all offsets
+    const unsigned char *dataend = nullptr;    // one past the buffer's last byte
+
+    // Bytes available from tiffstart.
+    uint64_t length() const {
+        return dataend > tiffstart ? static_cast<uint64_t>(dataend - tiffstart) : 0;
+    }
+    // True when n bytes at off lie wholly inside the data (no wrap-around).
+    bool inrange(uint64_t off, uint64_t n) const {
+        uint64_t len = length();
+        return off <= len && n <= len - off;
+    }
+    // Address of n bytes at off, or null when they are not all inside.
+    const unsigned char *at(uint64_t off, uint64_t n) const {
+        return inrange(off, n) ? tiffstart + off : nullptr;
+    }
+    std::optional<uint32_t> get2(uint64_t off) const {
+        const unsigned char *p = at(off, 2);
+        if (!p) return std::nullopt;
+        return static_cast<uint32_t>(exif2byte(p, bigendian));
+    }
+    std::optional<uint32_t> get4(uint64_t off) const {
+        const unsigned char *p = at(off, 4);
+        if (!p) return std::nullopt;
+        return exif4byte(p, bigendian);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Property records.
+
+struct proprec {
+    uint16_t tagnum = 0;
+    uint16_t ftype = 0;
+    uint32_t count = 0;
+    uint32_t rawval = 0;
+    const char *name = nullptr;
+    const char *descr = nullptr;
+    std::optional<std::string> text;  // none: shown as the signed rawval
+    uint16_t level = 0;
+    int32_t ifdno = 0;
+    uint16_t overrides = 0;
+    const tagdef *table = nullptr;
+    proprec *parent = nullptr;
+    proprec *next = nullptr;
+};
+
+struct propset {
+    proprec *props = nullptr;  // list head, in decoding order
+    tiffctx tiff;
+    const std::string *model = nullptr;  // text of the Model property
+    int16_t mkrid = 0;
+    tiffctx mkrtiff;
+    int16_t exifmajor = 0;
+    int16_t exifminor = 0;
+
+    // Storage of every record of the list; the list order is kept by `next`.
+    std::vector<std::unique_ptr<proprec>> records;
+    proprec *last = nullptr;
+};
+
+// One IFD waiting to be decoded.
+struct ifdrec {
+    uint16_t numentries = 0;
+    const unsigned char *entries = nullptr;
+    proprec *parent = nullptr;
+    const tagdef *table = nullptr;
+    tiffctx tiff;
+};
+
+using ifdqueue = std::deque<ifdrec>;
+
+std::unique_ptr<proprec> newprop();
+void appendprop(propset &ps, std::unique_ptr<proprec> rec);
+proprec &childprop(propset &ps, proprec &parent);
+proprec *findprop(proprec *first, const tagdef *table, uint32_t tag);
+const tagdef *findtag(const tagdef *table, uint32_t tag);
+std::string finddescr(const valdesc *table, uint32_t value);
+int catdescr(std::string &buf, const valdesc *table, uint32_t value, size_t size);
+void hexprint(const unsigned char *b, size_t n);
+void dumpprop(const proprec &prop, const unsigned char *entry);
+
+// Gives prop a new text formatted as snprintf would into a buffer of size
+// bytes: at most size - 1 characters.
+void settextf(proprec &prop, size_t size, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// ---------------------------------------------------------------------------
+// TIFF header, IFD reading and tag decoding (exif).
+
+uint32_t readifd(uint32_t offset, std::optional<ifdrec> &slot, const tagdef *table,
+                 const tiffctx &ctx);
+std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx &ctx);
+
+void readtags(const ifdrec &ifd, int ifdno, propset &ps, int mkrflag, ifdqueue &queue);
+
+std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int mkrflag);
+std::unique_ptr<propset> exifparse(const unsigned char *block, size_t length);
+void exiffree(std::unique_ptr<propset> &ps);
+
+// Text of a rational by the generic rule.
+std::string rationaltext(uint32_t num, uint32_t den, bool issigned);
+
+// Interpretation pass.
+void postprop(proprec &prop, propset &ps);
+void tweaklvl(proprec &prop, propset &ps);
+
+// ---------------------------------------------------------------------------
+// Tag tables (tagdefs, exifgps).
+
+extern const tagdef tags[];
+extern const tagdef gpstags[];
+
+extern const valdesc resunits[];
+extern const valdesc filesrcs[];
+extern const valdesc flash_fire[];
+extern const valdesc flash_return[];
+extern const valdesc flash_mode[];
+extern const valdesc flash_func[];
+extern const valdesc flash_redeye[];
+
+void gpsprop(proprec &prop, propset &ps);
+
+// ---------------------------------------------------------------------------
+// Maker-note dispatch (makers or makers_stub).
+
+using propfun_t = void (*)(proprec &prop, propset &ps);
+// Reads the maker note at offset from ctx.tiffstart; may change ctx.  Returns
+// the IFDs read, the first one first; empty when the note is not understood.
+using ifdfun_t = std::vector<ifdrec> (*)(uint32_t offset, tiffctx &ctx);
+
+struct makerdef {
+    int32_t id;  // -1 marks the last row
+    const char *makername;
+    propfun_t propfun;
+    ifdfun_t ifdfun;
+};
+
+extern const makerdef makers[];
+
+// ---------------------------------------------------------------------------
+// JPEG marker scanner (jpeg).
+
+enum : int {
+    JPEG_M_SOI = 0xD8,
+    JPEG_M_EOI = 0xD9,
+    JPEG_M_SOS = 0xDA,
+    JPEG_M_APP1 = 0xE1,
+    JPEG_M_APP2 = 0xE2,
+};
+
+int jpegscan(FILE *fp, int &marker, unsigned int &length, bool first);
+int jpeginfo(int &prcsn, int &cmpnts, int &height, int &width, const char *&prcss);
+
+// Moves the stream forward over length payload bytes: a seek, or on a stream
+// that cannot seek (a pipe), reading and discarding.  A failed seek on a
+// seekable stream is fatal.
+void jpegskip(FILE *fp, unsigned int length);
+
+// Reads an APP1 payload of length bytes into buf; false on a short read.
+bool jpegread(FILE *fp, unsigned int length, std::vector<unsigned char> &buf);

@@ -1,0 +1,44 @@
+// Runs a built program with given arguments, standard input and environment,
+// and collects its standard output, standard error and exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace fx {
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status;  // exit status, or 128 + signal number
+};
+
+// `env` entries are NAME=VALUE pairs added to (or replacing in) the
+// environment of the test process.
+RunResult run(const std::string &program, const std::vector<std::string> &args,
+              const std::string &input = "", const std::vector<std::string> &env = {});
+
+// A temporary folder removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    // Writes the bytes to a file of that name in the folder; returns its path.
+    std::string write(const std::string &name, const Bytes &bytes) const;
+
+private:
+    std::string path_;
+};
+
+Bytes readfile(const std::string &path);
+
+// The bytes as a string, for comparing outputs.
+inline std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+}  // namespace fx

@@ -1,0 +1,1 @@
+// Placeholder until the adjustment engine lands.
