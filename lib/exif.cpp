@@ -1,0 +1,650 @@
+// Exif block parsing: TIFF header, IFD reading, the decoding queue, tag
+// decoding with the generic value texts, and the interpretation pass.
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "exif.h"
+
+namespace {
+
+constexpr uint16_t TAG_MAKE = 0x010F;
+constexpr uint16_t TAG_EXIFOFFSET = 0x8769;
+constexpr uint16_t TAG_GPSINFO = 0x8825;
+constexpr uint16_t TAG_INTEROPOFFSET = 0xA005;
+constexpr uint16_t TAG_MAKERNOTE = 0x927C;
+constexpr uint16_t TAG_EXIFVERSION = 0x9000;
+constexpr uint16_t TAG_USERCOMMENT = 0x9286;
+constexpr uint16_t TAG_FILESOURCE = 0xA300;
+constexpr uint16_t TAG_GPSPROCESSING = 0x001B;
+constexpr uint16_t TAG_GPSAREA = 0x001C;
+constexpr uint16_t NO_PARENT = 0xFFFF;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// IFD reading.
+
+uint32_t readifd(uint32_t offset, std::optional<ifdrec> &slot, const tagdef *table,
+                 const tiffctx &ctx) {
+    slot.reset();
+    std::optional<uint32_t> n = ctx.get2(offset);
+    if (!n) return 0;
+    const uint64_t entriesoff = uint64_t{offset} + 2;
+    const uint64_t entrybytes = 12 * uint64_t{*n};
+    if (!ctx.inrange(entriesoff, entrybytes)) return 0;
+
+    ifdrec ifd;
+    ifd.numentries = static_cast<uint16_t>(*n);
+    ifd.entries = ctx.tiffstart + entriesoff;
+    ifd.table = table;
+    ifd.tiff = ctx;
+    slot = ifd;
+    return ctx.get4(entriesoff + entrybytes).value_or(0);
+}
+
+std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx &ctx) {
+    std::vector<ifdrec> chain;
+    std::set<uint32_t> seen;  // a chain that leads back to itself ends there
+    while (seen.insert(offset).second) {
+        std::optional<ifdrec> slot;
+        uint32_t next = readifd(offset, slot, table, ctx);
+        if (!slot) break;
+        chain.push_back(*slot);
+        if (next == 0) break;
+        offset = next;
+    }
+    return chain;
+}
+
+// ---------------------------------------------------------------------------
+// Generic value texts.
+
+std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
+    // Reduced numerator and denominator, held wide so that no step can
+    // overflow; for unsigned data they are the unsigned words.
+    int64_t n, d;
+    if (issigned) {
+        n = static_cast<int32_t>(num);
+        d = static_cast<int32_t>(den);
+        uint32_t g = gcd(static_cast<uint32_t>(std::llabs(n)), static_cast<uint32_t>(std::llabs(d)));
+        if (g) {
+            n /= g;
+            d /= g;
+        }
+    } else {
+        uint32_t g = gcd(num, den);
+        if (g) {
+            num /= g;
+            den /= g;
+        }
+        n = num;
+        d = den;
+    }
+    // The magnitudes compared are those of the words read as signed numbers.
+    const int64_t an = std::llabs(static_cast<int32_t>(static_cast<uint32_t>(n)));
+    const int64_t ad = std::llabs(static_cast<int32_t>(static_cast<uint32_t>(d)));
+    char buf[32];
+    auto quotient = [&]() -> long long {
+        int64_t q = n / d;
+        // Unsigned results print as the signed 32-bit word they form.
+        return issigned ? q : static_cast<int32_t>(static_cast<uint32_t>(q));
+    };
+    if (n == 0) return "0";
+    if (d == 0) return "Infinite";
+    if (an == ad || ad == 1) {
+        snprintf(buf, sizeof buf, "%lld", quotient());
+    } else if (an > ad) {
+        snprintf(buf, sizeof buf, "%.1f", static_cast<double>(n) / static_cast<double>(d));
+    } else if (ad > 2 && an > 1 &&
+               std::fabs(static_cast<double>(n) / static_cast<double>(d)) >= 0.1) {
+        snprintf(buf, sizeof buf, "%.1f", static_cast<double>(n) / static_cast<double>(d));
+    } else {
+        snprintf(buf, sizeof buf, "%d/%d", static_cast<int32_t>(static_cast<uint32_t>(n)),
+                 static_cast<int32_t>(static_cast<uint32_t>(d)));
+    }
+    return buf;
+}
+
+namespace {
+
+// The four bytes of an entry's value field, in file order.
+std::array<unsigned char, 4> fieldbytes(const proprec &prop, const tiffctx &ctx) {
+    std::array<unsigned char, 4> b{};
+    byte4exif(prop.rawval, b.data(), ctx.bigendian);
+    return b;
+}
+
+// Characters up to the first NUL, at most n of them.
+std::string cstring(const unsigned char *p, size_t n) {
+    size_t len = 0;
+    while (len < n && p[len] != 0) len++;
+    return std::string(reinterpret_cast<const char *>(p), len);
+}
+
+void generictext(proprec &prop, const tiffctx &ctx) {
+    switch (prop.ftype) {
+    case TIFF_ASCII:
+        if (prop.count <= 4) {
+            auto b = fieldbytes(prop, ctx);
+            prop.text = cstring(b.data(), 4);
+        } else if (const unsigned char *p = ctx.at(prop.rawval, prop.count)) {
+            prop.text = cstring(p, prop.count);
+        }
+        break;
+    case TIFF_RATIONAL:
+    case TIFF_SRATIONAL:
+        // A count of 0 has no first element to show.
+        if (prop.count > 0 && ctx.inrange(prop.rawval, uint64_t{prop.count} * 8)) {
+            const unsigned char *p = ctx.tiffstart + prop.rawval;
+            prop.text = rationaltext(exif4byte(p, ctx.bigendian), exif4byte(p + 4, ctx.bigendian),
+                                     prop.ftype == TIFF_SRATIONAL);
+        }
+        break;
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+        if (prop.count >= 3 && prop.count <= 8) {
+            const unsigned char *p = ctx.at(prop.rawval, uint64_t{prop.count} * 2);
+            if (!p) break;
+            std::string s;
+            for (uint32_t i = 0; i < prop.count; i++) {
+                int v = prop.ftype == TIFF_SHORT ? exif2byte(p + 2 * i, ctx.bigendian)
+                                                 : exif2sbyte(p + 2 * i, ctx.bigendian);
+                if (i) s += ", ";
+                s += std::to_string(v);
+            }
+            prop.text = s;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The key a value table is searched with.  A one-byte element stored in the
+// value field and the second of two SHORTs are taken by position, so both
+// byte orders find the same row; everything else uses the low 16 bits.
+uint32_t valuekey(const proprec &prop, const tiffctx &ctx) {
+    switch (prop.ftype) {
+    case TIFF_BYTE:
+    case TIFF_ASCII:
+    case TIFF_SBYTE:
+    case TIFF_UNDEFINED:
+        if (prop.count >= 1 && prop.count <= 4) return fieldbytes(prop, ctx)[0];
+        break;
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+        if (prop.count == 2) {
+            auto b = fieldbytes(prop, ctx);
+            return static_cast<uint32_t>(exif2byte(b.data() + 2, ctx.bigendian));
+        }
+        break;
+    default:
+        break;
+    }
+    return prop.rawval & 0xFFFF;
+}
+
+// ---------------------------------------------------------------------------
+// Structural tags.
+
+// Follows a sub-IFD pointer; true when an IFD was queued.
+bool followpointer(proprec &prop, const ifdrec &ifd, ifdqueue &queue) {
+    std::vector<ifdrec> found;
+    if (prop.tagnum == TAG_EXIFOFFSET) {
+        std::optional<ifdrec> slot;
+        readifd(prop.rawval, slot, tags, ifd.tiff);
+        if (slot) found.push_back(*slot);
+    } else {
+        found = readifds(prop.rawval, prop.tagnum == TAG_GPSINFO ? gpstags : tags, ifd.tiff);
+    }
+    if (found.empty()) return false;
+    found.front().parent = &prop;
+    queue.insert(queue.end(), found.begin(), found.end());
+    return true;
+}
+
+// Reads the maker note through the maker's reader; true when IFDs were queued.
+bool readmakernote(proprec &prop, const ifdrec &ifd, propset &ps, ifdqueue &queue) {
+    ps.mkrtiff = ifd.tiff;
+    const makerdef &maker = makers[ps.mkrid];
+    if (!maker.ifdfun) {
+        exifwarn("maker note not supported");
+        return false;
+    }
+    std::vector<ifdrec> found = maker.ifdfun(prop.rawval, ps.mkrtiff);
+    if (found.empty()) return false;
+    found.front().parent = &prop;
+    queue.insert(queue.end(), found.begin(), found.end());
+    return true;
+}
+
+// Selects the maker's row from the Make value; false when the value lies
+// outside the data.
+bool identifymaker(const proprec &prop, const tiffctx &ctx, propset &ps) {
+    std::string value;
+    if (prop.count <= 4) {
+        auto b = fieldbytes(prop, ctx);
+        value = cstring(b.data(), prop.count);
+    } else if (const unsigned char *p = ctx.at(prop.rawval, prop.count)) {
+        value = cstring(p, prop.count);
+    } else {
+        return false;
+    }
+    if (value.size() > 31) value.resize(31);
+    for (char &c : value) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+
+    int16_t row = 0;
+    while (makers[row].id != -1 && value.compare(0, strlen(makers[row].makername),
+                                                 makers[row].makername) != 0)
+        row++;
+    ps.mkrid = row;
+    return true;
+}
+
+// Decimal number written by two characters (blanks and a sign allowed).
+int16_t twodigits(const unsigned char *p) {
+    char s[3] = {static_cast<char>(p[0]), static_cast<char>(p[1]), 0};
+    return static_cast<int16_t>(atoi(s));
+}
+
+void exifversion(proprec &prop, const tiffctx &ctx, propset &ps) {
+    auto b = fieldbytes(prop, ctx);
+    ps.exifmajor = twodigits(b.data());
+    ps.exifminor = twodigits(b.data() + 2);
+    settextf(prop, 8, "%d.%02d", ps.exifmajor, ps.exifminor);
+}
+
+// A character-coded comment; false when it is not shown as ASCII text.
+bool usercomment(proprec &prop, const tiffctx &ctx) {
+    const tagdef *row = findtag(tags, TAG_USERCOMMENT);
+    if (prop.count <= 7 || (prop.ftype != row->type && row->type != 0)) return false;
+    const unsigned char *p = ctx.at(prop.rawval, prop.count);
+    if (!p) return false;
+
+    const commentcode *code = ucomment;
+    while (code->code && memcmp(code->code, p, 8) != 0) code++;
+    if (code->type != TIFF_ASCII) return false;
+
+    std::string comment = cstring(p + 8, prop.count - 8);
+    while (!comment.empty() && strchr(" \t\n\v\f\r", comment.back())) comment.pop_back();
+    prop.level = comment.empty() ? LEVEL_VERBOSE : LEVEL_IMAGE;
+    prop.text = std::move(comment);
+    return true;
+}
+
+void parsetag(proprec &prop, const ifdrec &ifd, propset &ps, int mkrflag, ifdqueue &queue) {
+    const tiffctx &ctx = ifd.tiff;
+    const tagdef *row = findtag(ifd.table, prop.tagnum);
+    if (row->values) {
+        prop.text = finddescr(row->values, valuekey(prop, ctx));
+        return;
+    }
+    switch (prop.tagnum) {
+    case TAG_EXIFOFFSET:
+    case TAG_GPSINFO:
+    case TAG_INTEROPOFFSET:
+        if (prop.parent && prop.parent->tagnum == prop.tagnum) {
+            exifwarn2("IFD tag refers to itself", prop.name);
+        } else if (followpointer(prop, ifd, queue)) {
+            return;
+        } else if (prop.tagnum != TAG_INTEROPOFFSET) {
+            exifwarn2("invalid Exif format: IFD length mismatch", prop.name);
+        }
+        break;
+    case TAG_MAKERNOTE:
+        if (!mkrflag) return;
+        if (readmakernote(prop, ifd, ps, queue)) return;
+        break;
+    case TAG_MAKE:
+        if (!identifymaker(prop, ctx, ps)) exifwarn2("invalid field offset", prop.name);
+        break;
+    case TAG_EXIFVERSION:
+        exifversion(prop, ctx, ps);
+        return;
+    case TAG_USERCOMMENT:
+        if (usercomment(prop, ctx)) return;
+        break;
+    case TAG_GPSPROCESSING:
+    case TAG_GPSAREA:
+        if (ifd.table == gpstags && usercomment(prop, ctx)) return;
+        break;
+    case TAG_FILESOURCE:
+        prop.text = finddescr(filesrcs, fieldbytes(prop, ctx)[0]);
+        return;
+    default:
+        break;
+    }
+    generictext(prop, ctx);
+}
+
+bool knowntype(uint16_t type) { return type >= TIFF_BYTE && type <= TIFF_DOUBLE; }
+
+void readtag(const unsigned char *entry, int ifdno, const ifdrec &ifd, propset &ps, int mkrflag,
+             ifdqueue &queue) {
+    const int big = ifd.tiff.bigendian;
+    auto prop = newprop();
+    const uint16_t parenttag = ifd.parent ? ifd.parent->tagnum : NO_PARENT;
+
+    prop->tagnum = static_cast<uint16_t>(exif2byte(entry, big));
+    prop->ftype = static_cast<uint16_t>(exif2byte(entry + 2, big));
+    prop->count = exif4byte(entry + 4, big);
+    if ((prop->ftype == TIFF_SHORT || prop->ftype == TIFF_SSHORT) && prop->count <= 1)
+        prop->rawval = static_cast<uint32_t>(exif2byte(entry + 8, big));
+    else
+        prop->rawval = exif4byte(entry + 8, big);
+    prop->ifdno = ifdno;
+    prop->parent = ifd.parent;
+    prop->table = ifd.table;
+
+    const tagdef *row = findtag(ifd.table, prop->tagnum);
+    prop->name = row->name;
+    prop->descr = row->descr;
+    prop->level = row->level;
+
+    if (!knowntype(prop->ftype)) {
+        exifwarn2("unknown TIFF field type; discarding", prop->name);
+        return;
+    }
+    if (parenttag != TAG_MAKERNOTE) {
+        if (row->type && row->type != prop->ftype && prop->tagnum != TAG_USERCOMMENT)
+            exifwarn2("field type mismatch", prop->name);
+        if (row->count && row->count != prop->count && prop->tagnum != TAG_FILESOURCE)
+            exifwarn2("field count mismatch", prop->name);
+    }
+    dumpprop(*prop, entry);
+    parsetag(*prop, ifd, ps, mkrflag, queue);
+    appendprop(ps, std::move(prop));
+}
+
+}  // namespace
+
+void readtags(const ifdrec &ifd, int ifdno, propset &ps, int mkrflag, ifdqueue &queue) {
+    if (debug) {
+        const char *order = ifd.tiff.bigendian == 1 ? "big" : "little";
+        if (!ifd.parent || ifd.parent->tagnum == NO_PARENT)
+            printf("Processing directory %d, %d entries, %s-endian\n", ifdno, ifd.numentries,
+                   order);
+        else
+            printf("Processing %s directory, %d entries, %s-endian\n", ifd.parent->name,
+                   ifd.numentries, order);
+    }
+    for (int i = 0; i < ifd.numentries; i++)
+        readtag(ifd.entries + 12 * i, ifdno, ifd, ps, mkrflag, queue);
+    if (debug) printf("\n");
+}
+
+// ---------------------------------------------------------------------------
+// Entry points.
+
+std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int mkrflag) {
+    auto ps = std::make_unique<propset>();
+    // Too short for the identifier and the TIFF header: not an Exif block.
+    if (length < 14 || memcmp(block, "Exif\0\0", 6) != 0) return nullptr;
+
+    tiffctx &ctx = ps->tiff;
+    ctx.dataend = block + length;
+    if (memcmp(block + 6, "MM", 2) == 0) {
+        ctx.bigendian = 1;
+    } else if (memcmp(block + 6, "II", 2) == 0) {
+        ctx.bigendian = 0;
+    } else {
+        exifwarn("invalid TIFF header");
+        return nullptr;
+    }
+    ctx.tiffstart = block + 6;
+    if (exif2byte(block + 8, ctx.bigendian) != 42) {
+        exifwarn("invalid TIFF header");
+        return nullptr;
+    }
+
+    std::vector<ifdrec> chain = readifds(exif4byte(block + 10, ctx.bigendian), tags, ctx);
+    if (chain.empty()) {
+        exifwarn("invalid Exif format (couldn't read IFD0)");
+        return nullptr;
+    }
+
+    // Decoding appends sub-IFDs to the queue.  An IFD already decoded is
+    // not decoded again, so pointers that lead back to it end there.
+    ifdqueue queue(chain.begin(), chain.end());
+    std::set<const unsigned char *> decoded;
+    int ifdno = 0;
+    while (!queue.empty()) {
+        ifdrec ifd = queue.front();
+        queue.pop_front();
+        if (!decoded.insert(ifd.entries).second) continue;
+        readtags(ifd, ifdno, *ps, mkrflag, queue);
+        ifdno++;
+    }
+    return ps;
+}
+
+std::unique_ptr<propset> exifparse(const unsigned char *block, size_t length) {
+    std::unique_ptr<propset> ps = exifscan(block, length, 1);
+    if (!ps) return ps;
+    for (proprec *p = ps->props; p; p = p->next) {
+        postprop(*p, *ps);
+        tweaklvl(*p, *ps);
+    }
+    return ps;
+}
+
+void exiffree(std::unique_ptr<propset> &ps) { ps.reset(); }
+
+// ---------------------------------------------------------------------------
+// Interpretation of standard values.
+
+namespace {
+
+constexpr uint16_t TAG_MODEL = 0x0110;
+constexpr uint16_t TAG_RESUNIT = 0x0128;
+constexpr uint16_t TAG_FPRESUNIT = 0xA210;
+constexpr uint16_t TAG_SHUTTERSPEED = 0x9201;
+
+struct ratio {
+    uint32_t n, d;
+};
+
+// The rational of a property that was decoded as one: its eight bytes lie
+// inside the data and it has its text.  Anything else is left alone.
+std::optional<ratio> ratioof(const proprec &prop, const propset &ps) {
+    if ((prop.ftype != TIFF_RATIONAL && prop.ftype != TIFF_SRATIONAL) || !prop.text)
+        return std::nullopt;
+    const unsigned char *p = ps.tiff.at(prop.rawval, 8);
+    if (!p) return std::nullopt;
+    return ratio{exif4byte(p, ps.tiff.bigendian), exif4byte(p + 4, ps.tiff.bigendian)};
+}
+
+// Quotient in single precision; 0/0 counts as 0.
+float single(float n, float d) {
+    float q = n / d;
+    return std::isnan(q) ? 0.0f : q;
+}
+float single(const ratio &r) { return single(static_cast<float>(r.n), static_cast<float>(r.d)); }
+
+bool infinite(const ratio &r) { return r.n != 0 && r.d == 0; }
+
+void appendif(proprec &prop, size_t maxlen, const char *suffix) {
+    if (prop.text && prop.text->size() <= maxlen) *prop.text += suffix;
+}
+
+void resolutiontext(proprec &prop, propset &ps, uint16_t unittag) {
+    const proprec *unit = findprop(ps.props, tags, unittag);
+    std::optional<ratio> r = ratioof(prop, ps);
+    // Without a denominator the generic text stays.
+    if (!unit || !r || r->d == 0) return;
+    settextf(prop, 32, "%d dp%s", static_cast<int32_t>(r->n / r->d),
+             unit->text ? unit->text->c_str() : "");
+}
+
+// Text of a single-precision rule, or "Infinite" for a value over zero.
+template <typename F>
+void singletext(proprec &prop, propset &ps, F format) {
+    std::optional<ratio> r = ratioof(prop, ps);
+    if (!r) return;
+    if (infinite(*r))
+        prop.text = "Infinite";
+    else
+        format(*r);
+}
+
+void shutterspeedtext(proprec &prop, propset &ps) {
+    std::optional<ratio> r = ratioof(prop, ps);
+    if (!r) return;
+    if (infinite(*r)) {
+        prop.text = "Infinite";
+        return;
+    }
+    const float tv = single(static_cast<float>(static_cast<int32_t>(r->n)),
+                            static_cast<float>(static_cast<int32_t>(r->d)));
+    // Exposures of a second and longer read in whole seconds.
+    const double t = std::floor(std::pow(2.0, tv < 0 ? -tv : tv) + 0.5);
+    if (!(t <= INT32_MAX)) return;  // keeps the generic text
+    if (tv < 0) {
+        settextf(prop, 32, "%d sec", static_cast<int>(t));
+    } else {
+        settextf(prop, 32, "1/%d", static_cast<int>(t));
+        appendif(prop, 27, " sec");
+    }
+}
+
+void flashtext(proprec &prop, const propset &ps) {
+    const uint32_t mask = ps.exifmajor > 2 || ps.exifminor > 19 ? 0x7F : 0x07;
+    const uint32_t v = prop.rawval & mask;
+    constexpr size_t size = 96;
+    std::string s;
+    if (catdescr(s, flash_func, v & 0x20, size) == 0) {
+        catdescr(s, flash_fire, v & 0x01, size);
+        catdescr(s, flash_mode, v & 0x18, size);
+        catdescr(s, flash_redeye, v & 0x40, size);
+        catdescr(s, flash_return, v & 0x06, size);
+    }
+    prop.text = s;
+}
+
+void digitalzoom(proprec &prop, propset &ps) {
+    std::optional<ratio> r = ratioof(prop, ps);
+    if (!r) return;
+    if (r->n == 0) {
+        prop.text = "Unused";
+        prop.level = LEVEL_VERBOSE;
+    } else if (r->n == r->d) {
+        prop.level = LEVEL_VERBOSE;
+    }
+}
+
+bool visible(uint16_t level) {
+    return level == LEVEL_CAMERA || level == LEVEL_IMAGE || level == LEVEL_LENS;
+}
+
+bool isblank(unsigned char c) { return c < 0x20 || strchr(" \t\n\v\f\r", c); }
+bool isspacebyte(unsigned char c) { return c && strchr(" \t\n\v\f\r", c); }
+
+}  // namespace
+
+void postprop(proprec &prop, propset &ps) {
+    if (prop.parent && prop.parent->table == tags) {
+        if (prop.parent->tagnum == TAG_GPSINFO) {
+            gpsprop(prop, ps);
+            return;
+        }
+        if (prop.parent->tagnum == TAG_MAKERNOTE && makers[ps.mkrid].propfun) {
+            makers[ps.mkrid].propfun(prop, ps);
+            return;
+        }
+    }
+    if (prop.table != tags) return;
+
+    switch (prop.tagnum) {
+    case TAG_MODEL:
+        ps.model = prop.text ? &*prop.text : nullptr;
+        break;
+    case 0x011A:
+    case 0x011B:
+        resolutiontext(prop, ps, TAG_RESUNIT);
+        break;
+    case 0xA20E:
+    case 0xA20F:
+        resolutiontext(prop, ps, TAG_FPRESUNIT);
+        break;
+    case 0x829A:  // ExposureTime
+        if (prop.text && prop.text->size() <= 27) {
+            *prop.text += " sec";
+            prop.overrides = TAG_SHUTTERSPEED;
+        }
+        break;
+    case 0x829D:  // FNumber
+        singletext(prop, ps, [&](ratio r) { settextf(prop, 32, "f/%.1f", single(r)); });
+        break;
+    case TAG_SHUTTERSPEED:
+        shutterspeedtext(prop, ps);
+        break;
+    case 0x9202:  // ApertureValue
+    case 0x9205:  // MaxApertureValue
+        singletext(prop, ps, [&](ratio r) {
+            settextf(prop, 32, "f/%.1f", std::pow(1.4142, static_cast<double>(single(r))));
+        });
+        break;
+    case 0x9203:  // BrightnessValue
+        if (std::optional<ratio> r = ratioof(prop, ps); r && r->n == 0xFFFFFFFF)
+            prop.text = "Unknown";
+        else
+            appendif(prop, 28, " EV");
+        break;
+    case 0x9204:  // ExposureBiasValue
+        appendif(prop, 28, " EV");
+        break;
+    case 0x9206:  // SubjectDistance
+        if (std::optional<ratio> r = ratioof(prop, ps)) {
+            if (r->n == 0xFFFFFFFF)
+                prop.text = "Infinity";
+            else if (r->d == 0)
+                prop.text = "Unknown";
+            else
+                settextf(prop, 32, "%.2f m", single(*r));
+        }
+        break;
+    case 0x9209:  // Flash
+        flashtext(prop, ps);
+        break;
+    case 0x920A:  // FocalLength
+        singletext(prop, ps, [&](ratio r) { settextf(prop, 32, "%.2f mm", single(r)); });
+        break;
+    case 0xA404:
+        digitalzoom(prop, ps);
+        break;
+    case 0xA405:  // FocalLenIn35mmFilm
+        settextf(prop, 16, "%d mm", static_cast<int32_t>(prop.rawval));
+        break;
+    default:
+        break;
+    }
+}
+
+void tweaklvl(proprec &prop, propset &ps) {
+    if (prop.ftype == TIFF_ASCII && visible(prop.level)) {
+        bool empty = true;
+        if (prop.text)
+            for (unsigned char c : *prop.text)
+                if (!isblank(c)) {
+                    empty = false;
+                    break;
+                }
+        if (empty) prop.level = LEVEL_VERBOSE;
+    }
+    if (prop.ftype == TIFF_ASCII && prop.text) {
+        std::string &s = *prop.text;
+        for (char &c : s)
+            if (static_cast<unsigned char>(c) < 0x20) c = '_';
+        while (!s.empty() && isspacebyte(static_cast<unsigned char>(s.back()))) s.pop_back();
+    }
+    if (prop.ifdno == 1 && !prop.parent && prop.level != LEVEL_UNKNOWN) prop.level = LEVEL_VERBOSE;
+    if (prop.overrides) {
+        proprec *sup = findprop(ps.props, tags, prop.overrides);
+        if (sup && visible(sup->level)) sup->level = LEVEL_OVERRIDDEN;
+    }
+}

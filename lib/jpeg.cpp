@@ -1,0 +1,137 @@
+// JPEG marker scanner: walks the marker structure from the start of image to
+// the start of scan, stopping at APP1 and APP2 segments.
+#include <cerrno>
+#include <cstring>
+
+#include "exif.h"
+
+namespace {
+
+FILE *infile = nullptr;
+int jpg_prcsn = 0;
+int jpg_height = 0;
+int jpg_width = 0;
+int jpg_cmpnts = 0;
+const char *jpg_prcss = nullptr;
+int seensof = 0;
+
+// Names of the coding processes by frame-header marker; the lookup stops at
+// the first value above 0xFF.
+constexpr valdesc process[] = {
+    {0xC0, "Baseline"},
+    {0xC1, "Extended sequential"},
+    {0xC2, "Progressive"},
+    {0xC3, "Lossless"},
+    {0xC5, "Differential sequential"},
+    {0xC6, "Differential progressive"},
+    {0xC7, "Differential lossless"},
+    {0xC9, "Extended sequential, arithmetic coding"},
+    {0xCA, "Progressive, arithmetic coding"},
+    {0xCB, "Lossless, arithmetic coding"},
+    {0xCD, "Differential sequential, arithmetic coding"},
+    {0xCE, "Differential progressive, arithmetic coding"},
+    {0xCF, "Differential lossless, arithmetic coding"},
+    {0x100, "Unknown"},
+};
+
+bool issof(int code) {
+    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+int jpg1byte() {
+    int c = getc(infile);
+    if (c == EOF) exifdie("invalid JPEG format");
+    return c;
+}
+
+int jpg2byte() {
+    int hi = jpg1byte();
+    return (hi << 8) | jpg1byte();
+}
+
+unsigned int mkrlen() {
+    int len = jpg2byte();
+    if (len < 2) exifdie("invalid JPEG marker (length mismatch)");
+    return static_cast<unsigned int>(len - 2);
+}
+
+void skipmkr() {
+    for (unsigned int n = mkrlen(); n > 0; n--) jpg1byte();
+}
+
+int topmkr() {
+    if (jpg1byte() != 0xFF) return 0x100;
+    return jpg1byte();
+}
+
+int nxtmkr() {
+    int skipped = 0;
+    int c;
+    while ((c = jpg1byte()) != 0xFF) skipped++;
+    while ((c = jpg1byte()) == 0xFF) {
+    }
+    if (skipped) exifwarn("skipped spurious bytes in JPEG");
+    return c;
+}
+
+void sofmrk(int code) {
+    unsigned int len = mkrlen();
+    jpg_prcsn = jpg1byte();
+    jpg_height = jpg2byte();
+    jpg_width = jpg2byte();
+    jpg_cmpnts = jpg1byte();
+    const valdesc *row = process;
+    while (row->value <= 0xFF && row->value != code) row++;
+    jpg_prcss = row->descr;
+    if (len != static_cast<unsigned int>(jpg_cmpnts) * 3 + 6)
+        exifdie("invalid JPEG SOF marker (length mismatch)");
+    for (int i = 0; i < jpg_cmpnts * 3; i++) jpg1byte();
+    seensof = 1;
+}
+
+}  // namespace
+
+int jpegscan(FILE *fp, int &marker, unsigned int &length, bool first) {
+    infile = fp;
+    if (first && topmkr() != JPEG_M_SOI) {
+        exifwarn("doesn't appear to be a JPEG file; searching for start of image");
+        if (nxtmkr() != JPEG_M_SOI) exifdie("start of image not found");
+    }
+    for (;;) {
+        marker = nxtmkr();
+        if (issof(marker)) {
+            sofmrk(marker);
+        } else if (marker == JPEG_M_EOI || marker == JPEG_M_SOS) {
+            return 0;
+        } else if (marker == JPEG_M_APP1 || marker == JPEG_M_APP2) {
+            length = mkrlen();
+            return 1;
+        } else {
+            skipmkr();
+        }
+    }
+}
+
+int jpeginfo(int &prcsn, int &cmpnts, int &height, int &width, const char *&prcss) {
+    prcsn = jpg_prcsn;
+    cmpnts = jpg_cmpnts;
+    height = jpg_height;
+    width = jpg_width;
+    prcss = jpg_prcss;
+    return seensof;
+}
+
+void jpegskip(FILE *fp, unsigned int length) {
+    if (fseek(fp, static_cast<long>(length), SEEK_CUR) == 0) return;
+    if (errno != ESPIPE) exifdie(strerror(errno));
+    // A pipe cannot seek: read the payload and let it go.  A payload cut
+    // short leaves the stream at its end, where the next marker search
+    // reports the damage.
+    for (unsigned int n = length; n > 0; n--)
+        if (getc(fp) == EOF) return;
+}
+
+bool jpegread(FILE *fp, unsigned int length, std::vector<unsigned char> &buf) {
+    buf.resize(length);
+    return fread(buf.data(), 1, length, fp) == length;
+}

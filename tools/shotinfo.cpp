@@ -1,0 +1,152 @@
+// shotinfo: prints the Exif properties of JPEG files, grouped by level.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "exif.h"
+
+namespace {
+
+int quiet = 0;
+const char *delim = ": ";
+const char *version = "1.00";
+int fnum = 0;
+
+[[noreturn]] void usage() {
+    fprintf(stderr, "Usage: %s [options] [files]\nDisplays Exif data from the specified files or standard input.\n", progname);
+    fprintf(stderr, "Version: %s\n\n", version);
+    fprintf(stderr, "Available options:\n");
+    fprintf(stderr, "  -a\tDisplay camera-specific, image-specific, and verbose properties.\n");
+    fprintf(stderr, "  -c\tDisplay camera-specific properties.\n");
+    fprintf(stderr, "  -i\tDisplay image-specific properties.\n");
+    fprintf(stderr, "  -v\tDisplay verbose properties.\n");
+    fprintf(stderr, "  -u\tDisplay unknown/unsupported properties.\n");
+    fprintf(stderr, "  -l\tCamera has a removable lens.\n");
+    fprintf(stderr, "  -d\tDisplay parse debug information.\n");
+    fprintf(stderr, "  -q\tSuppress section headers.\n");
+    fprintf(stderr, "  -s\tSet delimiter to provided string (default: \": \").\n");
+    exit(1);
+}
+
+// Section headers by level.
+const char *sectionheader(int level) {
+    switch (level) {
+    case LEVEL_UNKNOWN: return "Unsupported Properties:\n\n";
+    case LEVEL_CAMERA: return "Camera-Specific Properties:\n\n";
+    case LEVEL_IMAGE: return "Image-Specific Properties:\n\n";
+    default: return "Other Properties:\n\n";
+    }
+}
+
+// Folds the lens, overridden and not-applicable levels into the printable
+// ones, in the record itself.
+void foldlevel(proprec &p, int lens) {
+    if (p.level == LEVEL_LENS)
+        p.level = lens ? LEVEL_CAMERA : LEVEL_IMAGE;
+    else if (p.level == LEVEL_OVERRIDDEN || p.level == LEVEL_NOTAPPLICABLE)
+        p.level = LEVEL_VERBOSE;
+}
+
+void printprops(proprec *list, int level, int lens) {
+    static int prevf = -1;
+    if (!quiet) {
+        if (prevf == fnum)
+            printf("\n");
+        else
+            prevf = fnum;
+        fputs(sectionheader(level), stdout);
+    }
+    for (proprec *p = list; p; p = p->next) {
+        foldlevel(*p, lens);
+        if (p->level != level) continue;
+        const char *label = p->descr ? p->descr : p->name;
+        if (p->text)
+            printf("%s%s%s\n", label, delim, p->text->c_str());
+        else
+            printf("%s%s%d\n", label, delim, static_cast<int32_t>(p->rawval));
+    }
+}
+
+int doit(FILE *fp, int mask, int lens) {
+    bool found = false;
+    for (int calls = 1;; calls++) {
+        int marker = 0;
+        unsigned int length = 0;
+        if (jpegscan(fp, marker, length, calls == 1) == 0) {
+            if (found) return 0;
+            exifwarn("couldn't find Exif data");
+            return 1;
+        }
+        if (marker != JPEG_M_APP1) {
+            jpegskip(fp, length);
+            continue;
+        }
+        std::vector<unsigned char> buf;
+        if (!jpegread(fp, length, buf)) {
+            exifwarn("error reading JPEG (length mismatch)");
+            return 1;
+        }
+        std::unique_ptr<propset> ps = exifparse(buf.data(), buf.size());
+        if (ps && ps->props) {
+            found = true;
+            for (int level : {LEVEL_CAMERA, LEVEL_IMAGE, LEVEL_VERBOSE, LEVEL_UNKNOWN})
+                if (mask & level) printprops(ps->props, level, lens);
+        }
+        exiffree(ps);
+    }
+}
+
+int run(int argc, char **argv) {
+    progname = argv[0];
+    int mask = 0, lens = 1, status = 0;
+    int c;
+    while ((c = getopt(argc, argv, "acivuldqs:")) != -1) {
+        switch (c) {
+        case 'a': mask |= LEVEL_CAMERA | LEVEL_IMAGE | LEVEL_VERBOSE; break;
+        case 'c': mask |= LEVEL_CAMERA; break;
+        case 'i': mask |= LEVEL_IMAGE; break;
+        case 'v': mask |= LEVEL_VERBOSE; break;
+        case 'u': mask |= LEVEL_UNKNOWN; break;
+        case 'l': lens = 0; break;
+        case 'd': debug = 1; break;
+        case 'q': quiet = 1; break;
+        case 's': delim = optarg; break;
+        default: usage();
+        }
+    }
+    argc -= optind;
+    argv += optind;
+    if (!mask && !debug) mask = LEVEL_CAMERA | LEVEL_IMAGE;
+
+    if (argc == 0) return doit(stdin, mask, lens) ? 1 : 0;
+
+    fnum = 0;
+    for (int i = 0; i < argc; i++) {
+        FILE *fp = fopen(argv[i], "rb");
+        if (!fp) {
+            exifwarn2(strerror(errno), argv[i]);
+            status = 1;
+            continue;
+        }
+        fnum++;
+        if (argc > 1) printf("%s%s:\n", fnum == 1 ? "" : "\n", argv[i]);
+        if (doit(fp, mask, lens)) status = 1;
+        fclose(fp);
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        exit(run(argc, argv));
+    } catch (const std::bad_alloc &) {
+        exifdie(strerror(ENOMEM));
+    }
+}
