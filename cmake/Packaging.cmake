@@ -1,0 +1,1 @@
+# Debian package through CPack.
