@@ -83,6 +83,11 @@ struct rational {
     double value() const { return n && d ? static_cast<double>(n) / d : 0.0; }
 };
 
+// Only a value decoded as a rational (it has its text) is read as one.
+bool isrational(const proprec &prop) {
+    return (prop.ftype == TIFF_RATIONAL || prop.ftype == TIFF_SRATIONAL) && prop.text;
+}
+
 std::optional<rational> readrational(const tiffctx &ctx, uint64_t off) {
     const unsigned char *p = ctx.at(off, 8);
     if (!p) return std::nullopt;
@@ -125,7 +130,7 @@ void referencetext(proprec &prop, const propset &ps) {
 uint16_t referencetag(uint16_t coordtag) { return coordtag - 1; }
 
 void coordinatetext(proprec &prop, propset &ps) {
-    if (prop.count != 3 || !ps.tiff.inrange(prop.rawval, 24)) {
+    if (!isrational(prop) || prop.count != 3 || !ps.tiff.inrange(prop.rawval, 24)) {
         exifwarn("unexpected GPS coordinate values");
         return;
     }
@@ -148,8 +153,9 @@ void coordinatetext(proprec &prop, propset &ps) {
 }
 
 void altitudetext(proprec &prop, propset &ps) {
+    if (!isrational(prop)) return;
     std::optional<rational> r = readrational(ps.tiff, prop.rawval);
-    if (!prop.text || !r) return;
+    if (!r) return;
     double alt = r->value();
     const proprec *ref = findprop(ps.props, gpstags, 0x0005);
     if (alt != 0.0 && ref && ref->rawval != 0) alt = -alt;
@@ -157,7 +163,7 @@ void altitudetext(proprec &prop, propset &ps) {
 }
 
 void timestamptext(proprec &prop, propset &ps) {
-    if (!prop.text) return;
+    if (!isrational(prop)) return;
     std::string text;
     for (uint32_t i = 0; i < prop.count; i++) {
         std::optional<rational> r = readrational(ps.tiff, uint64_t{prop.rawval} + 8 * uint64_t{i});
