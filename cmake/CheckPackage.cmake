@@ -1,0 +1,116 @@
+# Builds the Debian package of a build into a scratch folder and checks it
+# with dpkg-deb; run as
+#   cmake -DCPACK=<cpack> -DDPKG_DEB=<dpkg-deb> -DDPKG=<dpkg> -DBUILD_DIR=<build>
+#         -DCONFIG=<config> -DSCRATCH=<empty folder to use> -DNAME=<package>
+#         -DVERSION=<version> -DMAINTAINER=<maintainer> -DSUMMARY=<summary>
+#         -DPROGRAMS=a,b,c -DMAN_SOURCE_DIR=<man/> -DSHOTINFO=<built shotinfo>
+#         -DSAMPLE=<sample.jpg> -P CheckPackage.cmake
+# Wanted: one NAME_VERSION_ARCH.deb whose control fields are filled in, that
+# holds exactly the programs in /usr/bin and their pages in
+# /usr/share/man/man1, owned by root with the usual modes, and whose
+# shotinfo prints what the built one prints. The scratch folder is removed
+# afterwards, pass or fail.
+
+include(${CMAKE_CURRENT_LIST_DIR}/CheckHelpers.cmake)
+shot_require(CPACK DPKG_DEB DPKG BUILD_DIR CONFIG SCRATCH NAME VERSION MAINTAINER SUMMARY
+  PROGRAMS MAN_SOURCE_DIR SHOTINFO SAMPLE)
+foreach(tool DPKG_DEB DPKG)
+  if(NOT EXISTS "${${tool}}")
+    message(FATAL_ERROR "${tool} not found (Debian package dpkg)")
+  endif()
+endforeach()
+shot_scratch_begin()
+
+# Under the strictest umask, so that the modes checked below are the
+# package's own and not the packager's.
+shot_run(out COMMAND sh -c "umask 077 && exec \"$0\" \"$@\"" "${CPACK}" -G DEB -C "${CONFIG}"
+  --config "${BUILD_DIR}/CPackConfig.cmake" -B "${SCRATCH}")
+file(GLOB debs "${SCRATCH}/*.deb")
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  shot_fail("cpack made ${count} .deb files, wanted one:\n${out}")
+endif()
+
+# Control fields, one dpkg-deb -f call each.
+function(field outvar name)
+  shot_run(value COMMAND "${DPKG_DEB}" -f "${debs}" "${name}")
+  string(STRIP "${value}" value)
+  set(${outvar} "${value}" PARENT_SCOPE)
+endfunction()
+function(want_field name wanted)
+  field(value "${name}")
+  if(NOT value STREQUAL wanted)
+    shot_fail("field ${name} is \"${value}\", wanted \"${wanted}\"")
+  endif()
+endfunction()
+
+shot_run(arch COMMAND "${DPKG}" --print-architecture)
+string(STRIP "${arch}" arch)
+want_field(Package "${NAME}")
+want_field(Version "${VERSION}")
+want_field(Architecture "${arch}")
+want_field(Maintainer "${MAINTAINER}")
+want_field(Section graphics)
+want_field(Priority optional)
+field(description Description)
+string(REGEX MATCH "^[^\n]*" summary "${description}")
+if(NOT summary STREQUAL SUMMARY OR NOT description MATCHES "\n .*shotclock.*shotnote")
+  shot_fail("Description is\n${description}\nwanted the summary \"${SUMMARY}\" and a text below it")
+endif()
+# dpkg-shlibdeps names every library the programs link, at the version
+# their symbols need; libgcc-s1 may be linked or not, depending on the
+# toolchain.
+field(depends Depends)
+foreach(library libc6 libstdc\\+\\+6)
+  if(NOT depends MATCHES "(^|, )${library} \\(>= [^)]+\\)(,|$)")
+    shot_fail("Depends is \"${depends}\", it lacks a versioned ${library}")
+  endif()
+endforeach()
+
+get_filename_component(debname "${debs}" NAME)
+if(NOT debname STREQUAL "${NAME}_${VERSION}_${arch}.deb")
+  shot_fail("package file ${debname}, wanted ${NAME}_${VERSION}_${arch}.deb")
+endif()
+
+# The contents: every entry with its mode and owner, in a fixed order.
+string(REPLACE "," ";" programs "${PROGRAMS}")
+set(wanted
+  "drwxr-xr-x root/root ./usr/"
+  "drwxr-xr-x root/root ./usr/bin/"
+  "drwxr-xr-x root/root ./usr/share/"
+  "drwxr-xr-x root/root ./usr/share/man/"
+  "drwxr-xr-x root/root ./usr/share/man/man1/")
+foreach(program IN LISTS programs)
+  list(APPEND wanted
+    "-rwxr-xr-x root/root ./usr/bin/${program}"
+    "-rw-r--r-- root/root ./usr/share/man/man1/${program}.1")
+endforeach()
+shot_run(listing COMMAND "${DPKG_DEB}" -c "${debs}")
+string(REGEX REPLACE "\n$" "" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(contents "")
+foreach(line IN LISTS lines)
+  # mode owner size date time path
+  if(NOT line MATCHES "^([-dlrwxsStT]+) +([^ ]+) +[0-9]+ [0-9-]+ [0-9:]+ (.*)$")
+    shot_fail("unexpected line from dpkg-deb -c: ${line}")
+  endif()
+  list(APPEND contents "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+endforeach()
+list(SORT wanted)
+list(SORT contents)
+if(NOT contents STREQUAL wanted)
+  string(REPLACE ";" "\n  " contents "${contents}")
+  string(REPLACE ";" "\n  " wanted "${wanted}")
+  shot_fail("package contents:\n  ${contents}\nwanted:\n  ${wanted}")
+endif()
+
+# Unpacked, the pages are the source pages and the stripped shotinfo still
+# works.
+set(root "${SCRATCH}/root")
+shot_run(out COMMAND "${DPKG_DEB}" -x "${debs}" "${root}")
+foreach(program IN LISTS programs)
+  shot_same_file("${MAN_SOURCE_DIR}/${program}.1" "${root}/usr/share/man/man1/${program}.1")
+endforeach()
+shot_same_output("${SHOTINFO}" "${root}/usr/bin/shotinfo" "${SAMPLE}")
+
+shot_scratch_end()
