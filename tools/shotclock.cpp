@@ -1,2 +1,341 @@
-// Placeholder until the program lands.
-int main() { return 1; }
+// shotclock: shows the Exif timestamps of JPEG files, adjusts them, writes
+// them back in place, or lists the files in the order of their timestamps.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "exif.h"
+#include "timevary.h"
+#include "toolio.h"
+
+namespace {
+
+enum : int {
+    TT_CREATED = 1,
+    TT_GENERATED = 2,
+    TT_DIGITIZED = 4,
+};
+
+// The three timestamps, in processing order.
+struct tsdef {
+    int bit;
+    uint16_t tag;
+    const char *label;  // in messages
+};
+
+constexpr tsdef timestamps[] = {
+    {TT_CREATED, 0x0132, "created"},      // DateTime
+    {TT_GENERATED, 0x9003, "generated"},  // DateTimeOriginal
+    {TT_DIGITIZED, 0x9004, "digitized"},  // DateTimeDigitized
+};
+
+// A stored timestamp: 19 characters and a NUL.
+constexpr size_t kStampSize = 20;
+constexpr size_t kStampLen = kStampSize - 1;
+
+struct listent {
+    const char *file = nullptr;  // none until the file has been opened
+    time_t stamp = 0;
+};
+
+int iflag = 1;
+int lflag = 0;
+int qflag = 0;
+int wflag = 0;
+int ttags = 0;
+const char *delim = ": ";
+varylist v;
+const char *fname = "";
+std::vector<listent> lorder;
+const char *version = "1.00";
+
+// Messages and questions go to standard error, after whatever standard
+// output holds, so that the two read in order on one terminal.
+void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *fmt, ...) {
+    fflush(stdout);
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+}
+
+[[noreturn]] void usage() {
+    fflush(stdout);
+    fprintf(stderr, "Usage: %s [options] file ...\n", progname);
+    fprintf(stderr, "Displays or adjusts Exif timestamps in the specified files.\n");
+    fprintf(stderr, "Version: %s\n\n", version);
+    fprintf(stderr, "Available options:\n");
+    fprintf(stderr, "  -f\tAnswer 'yes' to any confirmation prompts.\n");
+    fprintf(stderr, "  -i\tConfirm overwrites (default).\n");
+    fprintf(stderr, "  -l\tList files ordered by image created timestamp; overrides -t, -v, -w.\n");
+    fprintf(stderr, "  -q\tBe quiet when writing timestamps.\n");
+    fprintf(stderr, "  -s\tSet delimiter to provided string (default: \": \").\n");
+    fprintf(stderr, "  -t[acdg]\n\tDisplay/adjust specified timestamp(s), if they exist:\n");
+    fprintf(stderr, "\t  a: All available timestamps (default);\n\t  c: Image created;\n"
+                    "\t  g: Image generated; or\n\t  d: Image digitized.\n");
+    fprintf(stderr, "  -v[+|-]val[ymwdHMS]\n\tAdjust the timestamp(s) by the given amount.\n");
+    fprintf(stderr, "  -w\tWrite adjusted timestamp(s).\n");
+    vary_destroy(v);
+    exit(1);
+}
+
+const char *descr(const proprec &prop) { return prop.descr ? prop.descr : prop.name; }
+
+// The letters of one -t option.  Once any -t has held 'a', every -t
+// selects all timestamps.
+bool addtags(const char *letters, bool &all) {
+    for (const char *p = letters; *p; p++) {
+        switch (*p) {
+        case 'a': all = true; break;
+        case 'c': ttags |= TT_CREATED; break;
+        case 'g': ttags |= TT_GENERATED; break;
+        case 'd': ttags |= TT_DIGITIZED; break;
+        default: return false;
+        }
+    }
+    if (all) ttags = 0;
+    return true;
+}
+
+// Reads year:month:day hour:minute:second.  Returns 0 when all six numbers
+// were read, 1 otherwise.  The fields are not range-checked.
+int clkstrptm(const char *text, std::tm &tm) {
+    tm = std::tm{};
+    int year, mon, day, hour, min, sec;
+    if (sscanf(text, "%d:%d:%d %d:%d:%d", &year, &mon, &day, &hour, &min, &sec) != 6) return 1;
+    // Numbers the record cannot hold once the year and month bases are
+    // taken off.
+    if (year < INT_MIN + 1900 || mon == INT_MIN) return 1;
+    tm.tm_year = year - 1900;
+    tm.tm_mon = mon - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = min;
+    tm.tm_sec = sec;
+    // Weekday steps start from the weekday of the date as written.
+    std::tm copy = tm;
+    copy.tm_isdst = -1;
+    if (convtime(copy)) tm.tm_wday = copy.tm_wday;
+    return 0;
+}
+
+// The adjusted text of a timestamp property.  Returns 0 with the text in
+// buf, 1 when the property gives no usable timestamp.  An adjustment that
+// cannot be applied ends the program.
+int clktime(char (&buf)[kStampSize], const proprec *prop) {
+    if (!prop || !prop->text) return 1;
+    std::tm tm;
+    if (clkstrptm(prop->text->c_str(), tm)) return 1;
+    if (const varyrec *bad = vary_apply(v, tm)) {
+        exifwarn2("cannot apply adjustment", bad->amount);
+        usage();
+    }
+    // Every other field takes two characters or more, so only a year of
+    // four characters can give the 19; the check also keeps the formatting
+    // clear of years that overflow.
+    long long year = static_cast<long long>(tm.tm_year) + 1900;
+    if (year < -999 || year > 9999) return 1;
+    return strftime(buf, kStampSize, "%Y:%m:%d %H:%M:%S", &tm) == kStampLen ? 0 : 1;
+}
+
+// Writes the new text over the stored value.  Returns 0 when written,
+// 1 when not.
+int writets(FILE *fp, long pos, const propset &ps, const proprec &prop,
+            const unsigned char *buf, const char *label, const char *newtext) {
+    const std::string &old = *prop.text;
+    if (old == newtext) {
+        say("%s: new %s timestamp identical to old\n", fname, label);
+        return 1;
+    }
+    // The new value goes only into the bytes the stored one occupies.  Some
+    // cameras store the 19 characters without their NUL: those get the 19.
+    // A shorter field cannot take the whole time and is left alone.
+    size_t size = prop.count < kStampSize ? prop.count : kStampSize;
+    if (size < kStampLen || !ps.tiff.inrange(prop.rawval, size)) {
+        say("%s: image %s time field too short to rewrite\n", fname, label);
+        return 1;
+    }
+    if (iflag) {
+        say("adjust time %s in %s from\n  %s to %s? (y/n [n]) ", label, fname, old.c_str(),
+            newtext);
+        if (!askyes()) {
+            say("not adjusted\n");
+            return 1;
+        }
+    }
+    long at = pos + static_cast<long>(ps.tiff.tiffstart - buf) + static_cast<long>(prop.rawval);
+    writeat(fp, at, reinterpret_cast<const unsigned char *>(newtext), size);
+    if (!qflag) printf("%s%s%s -> %s\n", descr(prop), delim, old.c_str(), newtext);
+    return 0;
+}
+
+// One timestamp.  Returns -1 (unavailable, not asked for by name), 0 (shown
+// or written), 1 (not written) or 2 (asked for by name but unavailable).
+int procts(FILE *fp, long pos, propset &ps, const unsigned char *buf, uint16_t tag,
+           const char *label) {
+    proprec *prop = findprop(ps.props, tags, tag);
+    char newtext[kStampSize];
+    if (clktime(newtext, prop) == 0) {
+        if (!wflag) {
+            printf("%s%s%s\n", descr(*prop), delim, newtext);
+            return 0;
+        }
+        return writets(fp, pos, ps, *prop, buf, label, newtext);
+    }
+    if (ttags == 0) return -1;
+    say("%s: image %s time not available\n", fname, label);
+    return 2;
+}
+
+// The selected timestamps of one Exif block.  Returns 0 or 1 (failed).
+int procall(FILE *fp, long pos, propset &ps, const unsigned char *buf) {
+    int present = 0;
+    bool failed = false;
+    for (const tsdef &ts : timestamps) {
+        if (ttags && !(ttags & ts.bit)) continue;
+        int r = procts(fp, pos, ps, buf, ts.tag, ts.label);
+        if (r == 0 || r == 1) present++;
+        if (r > 0) failed = true;
+    }
+    if (ttags == 0 && present == 0) {
+        say("%s: no timestamps available\n", fname);
+        return 1;
+    }
+    return failed ? 1 : 0;
+}
+
+// The listing stamp of one Exif block: the first usable timestamp, taken
+// as standard time.  Returns 0, or 1 when there is none.
+int listts(propset &ps, listent &ent) {
+    for (const tsdef &ts : timestamps) {
+        proprec *prop = findprop(ps.props, tags, ts.tag);
+        std::tm tm;
+        if (!prop || !prop->text || clkstrptm(prop->text->c_str(), tm)) continue;
+        if (std::optional<time_t> t = convtime(tm)) {
+            ent.stamp = *t;
+            return 0;
+        }
+    }
+    exifwarn("no timestamp available");
+    ent.stamp = 0;
+    return 1;
+}
+
+int lcomp(const listent &a, const listent &b) {
+    if (a.stamp < b.stamp) return -1;
+    return a.stamp > b.stamp ? 1 : 0;
+}
+
+// Every Exif block of one file.  Returns 0, or 1 when the file has no Exif
+// data or a block failed.
+int doit(FILE *fp, int index) {
+    bool found = false;
+    int result = 0;
+    for (bool first = true;; first = false) {
+        int marker = 0;
+        unsigned int length = 0;
+        if (!jpegscan(fp, marker, length, first)) break;
+        if (marker != JPEG_M_APP1) {
+            jpegskip(fp, length);
+            continue;
+        }
+        long pos = ftell(fp);
+        std::vector<unsigned char> buf;
+        if (!jpegread(fp, length, buf)) {
+            say("%s: error reading JPEG (length mismatch)\n", fname);
+            return 1;
+        }
+        std::unique_ptr<propset> ps = exifscan(buf.data(), buf.size(), 0);
+        if (ps && ps->props) {
+            found = true;
+            int r = lflag ? listts(*ps, lorder[index]) : procall(fp, pos, *ps, buf.data());
+            // A block that failed keeps the file failed, whatever later
+            // blocks do.
+            if (r) result = 1;
+        }
+        exiffree(ps);
+    }
+    if (!found) {
+        say("%s: couldn't find Exif data\n", fname);
+        return 1;
+    }
+    return result;
+}
+
+void printlisting() {
+    std::stable_sort(lorder.begin(), lorder.end(),
+                     [](const listent &a, const listent &b) { return lcomp(a, b) < 0; });
+    // A file that could not be opened has no name to list.
+    for (const listent &e : lorder)
+        if (e.file) printf("%s\n", e.file);
+    lorder.clear();
+}
+
+int run(int argc, char **argv) {
+    progname = argv[0];
+    debug = 0;
+    bool all = false;
+    int c;
+    while ((c = getopt(argc, argv, "filqs:t:v:w")) != -1) {
+        switch (c) {
+        case 'f': iflag = 0; break;
+        case 'i': iflag = 1; break;
+        case 'l': lflag = 1; break;
+        case 'q': qflag = 1; break;
+        case 's': delim = optarg; break;
+        case 't':
+            if (!addtags(optarg, all)) usage();
+            break;
+        case 'v': vary_append(v, optarg); break;
+        case 'w': wflag = 1; break;
+        default: usage();
+        }
+    }
+    int nfiles = argc - optind;
+    if (nfiles <= 0) usage();
+    if (qflag && !wflag) qflag = 0;
+    if (lflag) {
+        wflag = 0;
+        lorder.assign(static_cast<size_t>(nfiles), listent{});
+    }
+
+    int status = 0;
+    for (int i = 0; i < nfiles; i++) {
+        fname = argv[optind + i];
+        FILE *fp = fopen(fname, wflag ? "r+b" : "rb");
+        if (!fp) {
+            exifwarn2(strerror(errno), fname);
+            status = 1;
+            continue;
+        }
+        if (nfiles > 1 && !lflag && !qflag) printf("%s%s:\n", i == 0 ? "" : "\n", fname);
+        if (lflag) lorder[i].file = fname;
+        if (doit(fp, i)) status = 1;
+        fclose(fp);
+    }
+    if (lflag) printlisting();
+    vary_destroy(v);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        exit(run(argc, argv));
+    } catch (const std::bad_alloc &) {
+        exifdie(strerror(ENOMEM));
+    }
+}

@@ -1,1 +1,331 @@
-// Placeholder until the adjustment engine lands.
+#include "timevary.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "exif.h"
+
+const transrec trans_mon[] = {
+    {1, "january"}, {2, "february"}, {3, "march"},     {4, "april"},
+    {5, "may"},     {6, "june"},     {7, "july"},      {8, "august"},
+    {9, "september"}, {10, "october"}, {11, "november"}, {12, "december"},
+    {-1, nullptr},
+};
+
+const transrec trans_wday[] = {
+    {0, "sunday"},   {1, "monday"}, {2, "tuesday"},  {3, "wednesday"},
+    {4, "thursday"}, {5, "friday"}, {6, "saturday"}, {-1, nullptr},
+};
+
+namespace {
+
+const char digits[] = "0123456789";
+
+// Days per month by tm_mon; February is computed.
+constexpr int mdays[12] = {31, 0, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+using stepfn = int (*)(std::tm &, char, int32_t, int);
+
+bool fits32(long long v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Stores v in a tm field.  A stored timestamp may hold any numbers, so the
+// arithmetic is done wide and a result outside the field's range fails
+// the step instead of overflowing.
+bool setfield(int &field, long long v) {
+    if (v < INT_MIN || v > INT_MAX) return false;
+    field = static_cast<int>(v);
+    return true;
+}
+
+// The common end of every step.
+int finish(std::tm &tm, char sign, int normalise) {
+    if (normalise && !domktime(tm, sign)) return 0;
+    return 1;
+}
+
+// Moves tm_mon by a count of months, carrying into or borrowing from the
+// year.
+int addmonths(std::tm &tm, char sign, long long count) {
+    if (sign == '+') {
+        long long years = (static_cast<long long>(tm.tm_mon) + count) / 12;
+        if (!fits32(years) || !adjyear(tm, '+', static_cast<int32_t>(years), 0)) return 0;
+        long long mon = tm.tm_mon + count % 12;
+        if (mon > 11) mon -= 12;
+        return setfield(tm.tm_mon, mon);
+    }
+    long long years = count / 12;
+    if (!fits32(years) || !adjyear(tm, '-', static_cast<int32_t>(years), 0)) return 0;
+    long long back = count % 12;
+    long long mon = tm.tm_mon;
+    if (back > mon) {
+        if (!adjyear(tm, '-', 1, 0)) return 0;
+        mon += 12;
+    }
+    return setfield(tm.tm_mon, mon - back);
+}
+
+// Relative move of hours, minutes or seconds: field counts base units of
+// the larger step.  The hour step folds a borrowed day into its count of
+// days; minutes and seconds borrow with a second call.
+int shiftunit(std::tm &tm, int &field, int base, char sign, int32_t value, stepfn larger,
+              bool foldborrow) {
+    if (value == 0) return 1;
+    if (sign == '+') {
+        long long carry = (static_cast<long long>(field) + value) / base;
+        if (!fits32(carry) || !larger(tm, '+', static_cast<int32_t>(carry), 0)) return 0;
+        return setfield(field, (static_cast<long long>(field) + value % base) % base);
+    }
+    int32_t carry = value / base;
+    int32_t back = value % base;
+    long long f = field;
+    bool borrow = back > f;
+    if (borrow) f += base;
+    if (!setfield(field, f - back)) return 0;
+    if (foldborrow) return larger(tm, '-', carry + (borrow ? 1 : 0), 0);
+    if (!larger(tm, '-', carry, 0)) return 0;
+    return borrow ? larger(tm, '-', 1, 0) : 1;
+}
+
+// Absolute setting of hours, minutes or seconds.
+int setunit(int &field, int32_t value, int32_t max) {
+    if (value > max) return 0;
+    field = value;
+    return 1;
+}
+
+// A decimal amount of exactly n digits; none when it does not fit a signed
+// 32-bit number.
+std::optional<int32_t> readamount(const char *text, size_t n) {
+    long long v = 0;
+    for (size_t i = 0; i < n; i++) {
+        v = v * 10 + (text[i] - '0');
+        if (v > INT32_MAX) return std::nullopt;
+    }
+    return static_cast<int32_t>(v);
+}
+
+// A number followed by its unit letter.
+int applyunit(std::tm &tm, char sign, int32_t value, char unit) {
+    // A relative move by hours, minutes or seconds is a span of elapsed
+    // time, so it keeps the daylight-saving flag of the last conversion.
+    // Every other step asks for a clock time on some day, which the
+    // conversion must place in whatever daylight-saving period it falls.
+    bool elapsed = sign && (unit == 'H' || unit == 'M' || unit == 'S');
+    if (!elapsed && std::strchr("ymwdHMS", unit)) tm.tm_isdst = -1;
+    switch (unit) {
+    case 'y': return adjyear(tm, sign, value, 1);
+    case 'm': return adjmon(tm, sign, value, 0, 1);
+    case 'w': return adjwday(tm, sign, value, 0, 1);
+    case 'd': return adjday(tm, sign, value, 1);
+    case 'H': return adjhour(tm, sign, value, 1);
+    case 'M': return adjmin(tm, sign, value, 1);
+    case 'S': return adjsec(tm, sign, value, 1);
+    default: return 0;
+    }
+}
+
+// One item: an optional sign, then a number and a unit, or a weekday or
+// month name.
+int applyitem(std::tm &tm, const char *text) {
+    char sign = 0;
+    if (*text == '+' || *text == '-') sign = *text++;
+    size_t len = std::strlen(text);
+    if (len < 2) return 0;
+    if (std::strspn(text, digits) == len - 1) {
+        std::optional<int32_t> value = readamount(text, len - 1);
+        if (!value) return 0;
+        return applyunit(tm, sign, *value, text[len - 1]);
+    }
+    int32_t wday = trans(trans_wday, text);
+    if (wday >= 0) {
+        tm.tm_isdst = -1;
+        return adjwday(tm, sign, wday, 1, 1);
+    }
+    int32_t mon = trans(trans_mon, text);
+    if (mon >= 0) {
+        tm.tm_isdst = -1;
+        return adjmon(tm, sign, mon, 1, 1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void vary_append(varylist &list, const char *text) {
+    try {
+        list.push_back({text});
+    } catch (const std::bad_alloc &) {
+        exifdie(std::strerror(ENOMEM));
+    }
+}
+
+const varyrec *vary_apply(const varylist &list, std::tm &tm) {
+    tm.tm_isdst = -1;
+    for (const varyrec &item : list)
+        if (!applyitem(tm, item.amount)) return &item;
+    return nullptr;
+}
+
+void vary_destroy(varylist &list) {
+    list.clear();
+    list.shrink_to_fit();
+}
+
+int32_t trans(const transrec *table, const char *text) {
+    char copy[16];
+    size_t n = 0;
+    for (; n < sizeof copy - 1 && text[n]; n++)
+        copy[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[n])));
+    copy[n] = '\0';
+    for (const transrec *row = table; row->name; row++)
+        if (std::strncmp(copy, row->name, 3) == 0 ||
+            std::strncmp(copy, row->name, std::strlen(row->name)) == 0)
+            return row->value;
+    return -1;
+}
+
+int daysinmonth(const std::tm &tm) {
+    if (tm.tm_mon < 0 || tm.tm_mon > 11) return 0;
+    if (tm.tm_mon != 1) return mdays[tm.tm_mon];
+    long long year = static_cast<long long>(tm.tm_year) + 1900;
+    if (year % 400 == 0) return 29;
+    if (year % 100 == 0) return 28;
+    return year % 4 == 0 ? 29 : 28;
+}
+
+std::optional<time_t> convtime(std::tm &tm) {
+    std::tm work = tm;
+    work.tm_wday = -1;  // set by a successful conversion only
+    time_t t = mktime(&work);
+    if (t == static_cast<time_t>(-1) && work.tm_wday == -1) return std::nullopt;
+    tm = work;
+    return t;
+}
+
+std::optional<time_t> domktime(std::tm &tm, char sign) {
+    std::optional<time_t> t = convtime(tm);
+    // A local time that does not exist (the hour skipped when summer time
+    // begins) may fail to convert: try the next hour in the step's direction.
+    while (!t && tm.tm_year >= 69 && tm.tm_year <= 137) {
+        if (!adjhour(tm, sign == '-' ? '-' : '+', 1, 0)) break;
+        t = convtime(tm);
+    }
+    return t;
+}
+
+int adjyear(std::tm &tm, char sign, int32_t value, int normalise) {
+    long long year;
+    if (sign == '+')
+        year = static_cast<long long>(tm.tm_year) + value;
+    else if (sign == '-')
+        year = static_cast<long long>(tm.tm_year) - value;
+    else if (value < 69)
+        year = static_cast<long long>(value) + 100;  // 2000 + value
+    else if (value > 1900)
+        year = static_cast<long long>(value) - 1900;  // a full year
+    else
+        year = value;  // years since 1900
+    if (!setfield(tm.tm_year, year)) return 0;
+    return finish(tm, sign, normalise);
+}
+
+int adjmon(std::tm &tm, char sign, int32_t value, int byname, int normalise) {
+    if (value < 0) return 0;
+    if (!sign) {
+        if (value < 1 || value > 12) return 0;
+        tm.tm_mon = value - 1;
+        return finish(tm, sign, normalise);
+    }
+    long long count = value;
+    long long mon = tm.tm_mon;
+    if (byname && sign == '+')
+        count = value > mon ? value - mon - 1 : value - mon + 11;  // to the next such month
+    else if (byname)
+        count = value - 1 <= mon ? mon - value + 1 : mon - value + 13;  // to the last one
+    if (count != 0 && !addmonths(tm, sign, count)) return 0;
+    return finish(tm, sign, normalise);
+}
+
+int adjday(std::tm &tm, char sign, int32_t value, int normalise) {
+    long long left = value;
+    if (sign == '+') {
+        while (left > 0) {
+            int n = daysinmonth(tm);
+            // Not a month: the walk would never reach a month end.
+            if (n == 0) return 0;
+            if (left <= static_cast<long long>(n) - tm.tm_mday) {
+                if (!setfield(tm.tm_mday, tm.tm_mday + left)) return 0;
+                break;
+            }
+            left -= static_cast<long long>(n) - tm.tm_mday + 1;
+            tm.tm_mday = 1;
+            if (!adjmon(tm, '+', 1, 0, 0)) return 0;
+        }
+    } else if (sign == '-') {
+        while (left > 0) {
+            if (left < tm.tm_mday) {
+                tm.tm_mday = static_cast<int>(tm.tm_mday - left);
+                break;
+            }
+            left -= tm.tm_mday;
+            tm.tm_mday = 1;
+            if (!adjmon(tm, '-', 1, 0, 0)) return 0;
+            tm.tm_mday = daysinmonth(tm);
+            if (tm.tm_mday == 0) return 0;
+        }
+    } else {
+        if (value < 1 || value > daysinmonth(tm)) return 0;
+        tm.tm_mday = value;
+    }
+    return finish(tm, sign, normalise);
+}
+
+int adjwday(std::tm &tm, char sign, int32_t value, int byname, int normalise) {
+    if (value < 0) return 0;
+    long long wday = tm.tm_wday;
+    long long days;
+    char dir = sign;
+    if (sign == '+') {
+        if (byname)
+            days = value < wday ? value - wday + 7 : value - wday;  // to the next one
+        else
+            days = static_cast<long long>(value) * 7;
+    } else if (sign == '-') {
+        if (byname)
+            days = value > wday ? wday - value + 7 : wday - value;  // to the last one
+        else
+            days = static_cast<long long>(value) * 7;
+    } else {
+        // A weekday of the current Sunday-to-Saturday week.
+        if (value >= 7) return 0;
+        dir = value < wday ? '-' : '+';
+        days = value < wday ? wday - value : value - wday;
+    }
+    if (days == 0) return 1;
+    if (!fits32(days)) return 0;
+    return adjday(tm, dir, static_cast<int32_t>(days), normalise);
+}
+
+int adjhour(std::tm &tm, char sign, int32_t value, int normalise) {
+    if (value < 0) return 0;
+    int ok = sign ? shiftunit(tm, tm.tm_hour, 24, sign, value, adjday, true)
+                  : setunit(tm.tm_hour, value, 23);
+    return ok ? finish(tm, sign, normalise) : 0;
+}
+
+int adjmin(std::tm &tm, char sign, int32_t value, int normalise) {
+    if (value < 0) return 0;
+    int ok = sign ? shiftunit(tm, tm.tm_min, 60, sign, value, adjhour, false)
+                  : setunit(tm.tm_min, value, 59);
+    return ok ? finish(tm, sign, normalise) : 0;
+}
+
+int adjsec(std::tm &tm, char sign, int32_t value, int normalise) {
+    if (value < 0) return 0;
+    int ok = sign ? shiftunit(tm, tm.tm_sec, 60, sign, value, adjmin, false)
+                  : setunit(tm.tm_sec, value, 59);
+    return ok ? finish(tm, sign, normalise) : 0;
+}

@@ -1,0 +1,58 @@
+// Date adjustment for shotclock: an ordered list of amounts given on the
+// command line (+2d, -1H, 2005y, mon, -march ...) applied one after the
+// other to a broken-down local time.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+// One adjustment item; the text is borrowed from the command line.
+struct varyrec {
+    const char *amount;
+};
+
+using varylist = std::vector<varyrec>;
+
+// Rows of a name table; the last row has value -1 and no name.
+struct transrec {
+    int32_t value;
+    const char *name;
+};
+
+extern const transrec trans_mon[];
+extern const transrec trans_wday[];
+
+// Adds text at the end of the list.  Out of memory is fatal.
+void vary_append(varylist &list, const char *text);
+// Applies the items in list order.  Returns null when all were applied,
+// otherwise the item that could not be parsed or applied; the time then
+// stands as the earlier items left it.
+const varyrec *vary_apply(const varylist &list, std::tm &tm);
+void vary_destroy(varylist &list);
+
+// Steps: sign is '+', '-' or 0 (set the unit to value).  byname marks a
+// month number 1-12 or weekday number 0-6 that came from a name.  With
+// normalise set the step ends with domktime and fails when it fails.
+// Each returns 1 on success, 0 on failure.
+int adjyear(std::tm &tm, char sign, int32_t value, int normalise);
+int adjmon(std::tm &tm, char sign, int32_t value, int byname, int normalise);
+int adjday(std::tm &tm, char sign, int32_t value, int normalise);
+int adjwday(std::tm &tm, char sign, int32_t value, int byname, int normalise);
+int adjhour(std::tm &tm, char sign, int32_t value, int normalise);
+int adjmin(std::tm &tm, char sign, int32_t value, int normalise);
+int adjsec(std::tm &tm, char sign, int32_t value, int normalise);
+
+// Value of the first row that text names (first three letters, any case),
+// or -1.
+int32_t trans(const transrec *table, const char *text);
+// Days of tm_mon in tm_year; 0 when tm_mon is not a month.
+int daysinmonth(const std::tm &tm);
+// Normalises tm through the local-time conversion, stepping by hours
+// over local times that do not exist (backwards when sign is '-').
+// Returns the calendar time, or none when the conversion fails.
+std::optional<time_t> domktime(std::tm &tm, char sign);
+// One local-time conversion of tm in place; none when it fails.  Tells a
+// failure from the valid time -1 by whether the record was filled in.
+std::optional<time_t> convtime(std::tm &tm);
