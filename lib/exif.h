@@ -58,6 +58,10 @@ void byte4exif(uint32_t value, unsigned char *b, int bigendian);
 uint32_t gcd(uint32_t a, uint32_t b);
 
 [[noreturn]] void exifdie(const char *msg);
+// Runs a program's body and ends the process with its status; running out
+// of memory anywhere is fatal, with the system's error text, like every
+// other fatal error.
+[[noreturn]] void exifmain(int (*body)(int, char **), int argc, char **argv);
 void exifwarn(const char *msg);
 void exifwarn2(const char *msg, const char *detail);
 

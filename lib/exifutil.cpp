@@ -1,7 +1,9 @@
 // Byte order, numbers, diagnostics, and the property-record helpers.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "exif.h"
 
@@ -53,6 +55,16 @@ uint32_t gcd(uint32_t a, uint32_t b) {
 void exifdie(const char *msg) {
     exifwarn(msg);
     exit(1);
+}
+
+void exifmain(int (*body)(int, char **), int argc, char **argv) {
+    int status;
+    try {
+        status = body(argc, argv);
+    } catch (const std::bad_alloc &) {
+        exifdie(strerror(ENOMEM));
+    }
+    exit(status);
 }
 
 void exifwarn(const char *msg) {

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -332,10 +331,4 @@ int run(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    try {
-        exit(run(argc, argv));
-    } catch (const std::bad_alloc &) {
-        exifdie(strerror(ENOMEM));
-    }
-}
+int main(int argc, char **argv) { exifmain(run, argc, argv); }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "exif.h"
@@ -143,10 +142,4 @@ int run(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    try {
-        exit(run(argc, argv));
-    } catch (const std::bad_alloc &) {
-        exifdie(strerror(ENOMEM));
-    }
-}
+int main(int argc, char **argv) { exifmain(run, argc, argv); }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -284,10 +283,4 @@ int run(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    try {
-        exit(run(argc, argv));
-    } catch (const std::bad_alloc &) {
-        exifdie(strerror(ENOMEM));
-    }
-}
+int main(int argc, char **argv) { exifmain(run, argc, argv); }
