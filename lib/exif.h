@@ -262,5 +262,10 @@ int jpeginfo(int &prcsn, int &cmpnts, int &height, int &width, const char *&prcs
 // seekable stream is fatal.
 void jpegskip(FILE *fp, unsigned int length);
 
+// Opens a picture for the marker scan.  A folder cannot be read as a stream
+// of bytes: it fails like a missing file, with errno EISDIR, so a run over
+// many operands reports it and goes on.
+FILE *jpegopen(const char *path, const char *mode);
+
 // Reads an APP1 payload of length bytes into buf; false on a short read.
 bool jpegread(FILE *fp, unsigned int length, std::vector<unsigned char> &buf);

@@ -1,5 +1,7 @@
 // JPEG marker scanner: walks the marker structure from the start of image to
 // the start of scan, stopping at APP1 and APP2 segments.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -129,6 +131,17 @@ void jpegskip(FILE *fp, unsigned int length) {
     // reports the damage.
     for (unsigned int n = length; n > 0; n--)
         if (getc(fp) == EOF) return;
+}
+
+FILE *jpegopen(const char *path, const char *mode) {
+    FILE *fp = fopen(path, mode);
+    struct stat st;
+    if (fp && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(fp);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return fp;
 }
 
 bool jpegread(FILE *fp, unsigned int length, std::vector<unsigned char> &buf) {

@@ -737,6 +737,14 @@ TEST(ShotclockHeadings, SeveralFilesAreHeadedByTheirNames) {
     EXPECT_EQ(r.err, msg("No such file or directory (" + missing + ")"));
     EXPECT_EQ(r.status, 1);
 
+    // A folder is reported like a file that cannot be opened, also when
+    // writing, and the run goes on with the next file.
+    r = clock({"-f", "-w", dir.path(), fa});
+    EXPECT_EQ(r.out, "\n" + fa + ":\n");
+    EXPECT_EQ(r.err, msg("Is a directory (" + dir.path() + ")") + fa +
+                         ": new created timestamp identical to old\n");
+    EXPECT_EQ(r.status, 1);
+
     // A failing file between two good ones.
     r = clock({"-tc", fa, fb, fa});
     EXPECT_EQ(r.out, fa + ":\n" + a + "\n" + fb + ":\n" + "\n" + fa + ":\n" + a);

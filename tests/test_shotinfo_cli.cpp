@@ -345,10 +345,11 @@ TEST(ShotinfoFiles, UnopenableOperandIsReportedAndSkipped) {
     EXPECT_EQ(r.err, kProg + ": No such file or directory (" + missing + ")\n");
     EXPECT_EQ(r.status, 1);
 
-    // A folder opens but is not a JPEG stream.
-    r = fx::run(kProg, {dir.path()});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, msg("invalid JPEG format"));
+    // A folder is reported like a file that cannot be opened, and the run
+    // goes on with the next operand.
+    r = fx::run(kProg, {dir.path(), b});
+    EXPECT_EQ(r.out, b + ":\n" + defaultblock("Secondmaker"));
+    EXPECT_EQ(r.err, kProg + ": Is a directory (" + dir.path() + ")\n");
     EXPECT_EQ(r.status, 1);
 }
 

@@ -289,6 +289,7 @@ TEST(ShotnoteDisplay, SeveralFiles) {
     dir.write("blank", picture(ascii("", 24)));
     dir.write("unicode", picture(commentvalue(kUnicode, "", 24)));
     dir.write("none", fx::jpeg(nocommenttiff()));
+    std::filesystem::create_directory(dir.path() + "/sub");
     const std::string d = dir.path() + "/";
     const std::string verbosehello =
         "Supported Length: 16\nType: ASCII\nLength: 5\nComment: hello\n";
@@ -304,6 +305,8 @@ TEST(ShotnoteDisplay, SeveralFiles) {
          "", 0},
         {"verbose, first file absent", {"-v"}, {"absent", "hello"}, "@Dhello:\n" + verbosehello,
          "@P: No such file or directory (@Dabsent)\n", 1},
+        {"a folder is reported and passed over", {}, {"sub", "hello"}, "@Dhello: hello\n",
+         "@P: Is a directory (@Dsub)\n", 1},
         {"absent file in the middle", {}, {"hello", "absent", "blank"},
          "@Dhello: hello\n@Dblank: \n", "@P: No such file or directory (@Dabsent)\n", 1},
         {"missing comment fails", {}, {"none", "hello"}, "@Dnone: \n@Dhello: hello\n",

@@ -313,7 +313,7 @@ int run(int argc, char **argv) {
     int status = 0;
     for (int i = 0; i < nfiles; i++) {
         fname = argv[optind + i];
-        FILE *fp = fopen(fname, wflag ? "r+b" : "rb");
+        FILE *fp = jpegopen(fname, wflag ? "r+b" : "rb");
         if (!fp) {
             exifwarn2(strerror(errno), fname);
             status = 1;

@@ -126,7 +126,7 @@ int run(int argc, char **argv) {
 
     fnum = 0;
     for (int i = 0; i < argc; i++) {
-        FILE *fp = fopen(argv[i], "rb");
+        FILE *fp = jpegopen(argv[i], "rb");
         if (!fp) {
             exifwarn2(strerror(errno), argv[i]);
             status = 1;

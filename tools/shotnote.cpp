@@ -256,7 +256,7 @@ int run(int argc, char **argv) {
     fnum = 0;
     for (int i = 0; i < argc; i++) {
         const char *fname = argv[i];
-        FILE *fp = fopen(fname, display ? "rb" : "r+b");
+        FILE *fp = jpegopen(fname, display ? "rb" : "r+b");
         if (!fp) {
             exifwarn2(strerror(errno), fname);
             status = 1;
