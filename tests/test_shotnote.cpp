@@ -1,6 +1,7 @@
 // Black-box tests of shotnote: the comment display, in-place writing and
 // blanking, the questions, the exit status and every message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -616,6 +617,35 @@ TEST(ShotnoteCorpus, RewritesTouchOnlyTheComment) {
     }
     // Most real pictures carry a comment value with room in it.
     EXPECT_GT(rewrote, 40);
+}
+
+// A named pipe can be read but not rewritten: display works, a refusal that
+// needs no seek keeps its own message, and a write that would need one ends
+// with the system's error text before anything is written.
+TEST(ShotnoteFifo, WritesNeedASeekableFile) {
+    fx::TempDir dir;
+    const std::string fifo = dir.path() + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string none = dir.write("none.jpg", fx::jpeg(nocommenttiff()));
+    const std::string hello = dir.write("hello.jpg", picture(ascii("hello", 24)));
+    struct Case {
+        const char *what;
+        std::string source, opts, err;
+        int status;
+    } cases[] = {
+        {"display", hello, "", "", 0},
+        {"no comment to write", none, "-f -w a", fifo + ": comment not available\n", 1},
+        {"declined under -n", hello, "-n -w a", "", 1},
+        {"write", hello, "-f -w a", kNote + ": Illegal seek\n", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fx::RunResult r = fx::run("/bin/sh", {"-c", "cat \"$1\" > \"$2\" & \"$3\" $4 \"$2\"; s=$?; wait; exit $s",
+                                              "sh", c.source, fifo, kNote, c.opts});
+        EXPECT_EQ(r.out, c.status == 0 ? "hello\n" : "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
 }
 
 }  // namespace

@@ -191,15 +191,6 @@ int docomment(FILE *fp, const char *fname, long pos, const std::vector<unsigned 
     return result;
 }
 
-// The file position of the payload about to be read; the writer needs it,
-// so a stream that cannot tell it cannot be rewritten.
-long payloadpos(FILE *fp) {
-    if (!writemode()) return -1;
-    long pos = ftell(fp);
-    if (pos < 0) exifdie(strerror(errno));
-    return pos;
-}
-
 int doit(FILE *fp, const char *fname) {
     bool found = false;
     int result = 1;
@@ -215,7 +206,9 @@ int doit(FILE *fp, const char *fname) {
             jpegskip(fp, length);
             continue;
         }
-        long pos = payloadpos(fp);
+        // Where the payload starts in the file; a stream that cannot tell
+        // (a pipe) gives -1 and fails only when a write is attempted.
+        long pos = ftell(fp);
         std::vector<unsigned char> buf;
         if (!jpegread(fp, length, buf)) {
             filemsg(fname, "error reading JPEG (length mismatch)");
