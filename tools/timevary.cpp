@@ -254,7 +254,9 @@ int adjday(std::tm &tm, char sign, int32_t value, int normalise) {
     if (sign == '+') {
         while (left > 0) {
             int n = daysinmonth(tm);
-            // Not a month: the walk would never reach a month end.
+            // A month outside 0-11 has no length.  Walking on from it only
+            // creeps back one month a step, which from a damaged stamp can
+            // take billions of steps: fail instead.
             if (n == 0) return 0;
             if (left <= static_cast<long long>(n) - tm.tm_mday) {
                 if (!setfield(tm.tm_mday, tm.tm_mday + left)) return 0;
@@ -274,7 +276,7 @@ int adjday(std::tm &tm, char sign, int32_t value, int normalise) {
             tm.tm_mday = 1;
             if (!adjmon(tm, '-', 1, 0, 0)) return 0;
             tm.tm_mday = daysinmonth(tm);
-            if (tm.tm_mday == 0) return 0;
+            if (tm.tm_mday == 0) return 0;  // still no month: as above
         }
     } else {
         if (value < 1 || value > daysinmonth(tm)) return 0;
