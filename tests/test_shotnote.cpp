@@ -173,6 +173,20 @@ struct DisplayCase {
     int status;
 };
 
+// Runs each case on a file of its own; displaying never changes the file.
+void rundisplay(const std::vector<DisplayCase> &cases) {
+    for (const DisplayCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::TempDir dir;
+        std::string file = dir.write("pic.jpg", c.file);
+        fx::RunResult r = fx::run(kNote, withfile(c.opts, file));
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, expand(c.err, file));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(fx::readfile(file), c.file);
+    }
+}
+
 TEST(ShotnoteDisplay, OneFile) {
     const fx::Bytes hello = picture(ascii("hello", 264));
     const fx::Bytes blank = picture(ascii("", 24));
@@ -217,16 +231,7 @@ TEST(ShotnoteDisplay, OneFile) {
         {"value too short for a code", picture({'A', 'S', 'C', 'I', 'I', 0}), {}, "\n", range, 1},
         {"value held in the entry", picture({'A', 'S', 'C', 'I'}), {"-v"}, "", range, 1},
     };
-    for (const DisplayCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        fx::TempDir dir;
-        std::string file = dir.write("pic.jpg", c.file);
-        fx::RunResult r = fx::run(kNote, withfile(c.opts, file));
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, expand(c.err, file));
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(fx::readfile(file), c.file);
-    }
+    rundisplay(cases);
 }
 
 TEST(ShotnoteDisplay, SegmentsOfTheFile) {
@@ -252,15 +257,7 @@ TEST(ShotnoteDisplay, SegmentsOfTheFile) {
         {"payload cut short", truncated(fx::jpeg({fx::app1(exif)}), fx::kFirstPayload + 20), {}, "\n",
          "@F: error reading JPEG (length mismatch)\n", 1},
     };
-    for (const DisplayCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        fx::TempDir dir;
-        std::string file = dir.write("pic.jpg", c.file);
-        fx::RunResult r = fx::run(kNote, withfile(c.opts, file));
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, expand(c.err, file));
-        EXPECT_EQ(r.status, c.status);
-    }
+    rundisplay(cases);
 }
 
 TEST(ShotnoteDisplay, FileThatCannotBeOpened) {
