@@ -22,6 +22,9 @@ constexpr uint16_t TAG_USERCOMMENT = 0x9286;
 constexpr uint16_t TAG_FILESOURCE = 0xA300;
 constexpr uint16_t TAG_GPSPROCESSING = 0x001B;
 constexpr uint16_t TAG_GPSAREA = 0x001C;
+constexpr uint16_t TAG_SCENETYPE = 0xA301;
+constexpr uint16_t TAG_COMPONENTSCONFIG = 0x9101;
+constexpr uint16_t TAG_YCBCRSUBSAMPLING = 0x0212;
 constexpr uint16_t NO_PARENT = 0xFFFF;
 
 }  // namespace
@@ -110,13 +113,16 @@ std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
     return buf;
 }
 
+std::array<unsigned char, 4> fieldbytes(const proprec &prop, int bigendian) {
+    std::array<unsigned char, 4> b{};
+    byte4exif(prop.rawval, b.data(), bigendian);
+    return b;
+}
+
 namespace {
 
-// The four bytes of an entry's value field, in file order.
 std::array<unsigned char, 4> fieldbytes(const proprec &prop, const tiffctx &ctx) {
-    std::array<unsigned char, 4> b{};
-    byte4exif(prop.rawval, b.data(), ctx.bigendian);
-    return b;
+    return fieldbytes(prop, ctx.bigendian);
 }
 
 // Characters up to the first NUL, at most n of them.
@@ -165,26 +171,32 @@ void generictext(proprec &prop, const tiffctx &ctx) {
     }
 }
 
-// The key a value table is searched with.  A one-byte element stored in the
-// value field and the second of two SHORTs are taken by position, so both
-// byte orders find the same row; everything else uses the low 16 bits.
+// The key a value table is searched with: the low 16 bits of rawval.  Three
+// standard tags whose value is not a single SHORT take a fixed element
+// instead, so that both byte orders find the same row: SceneType and
+// ComponentsConfiguration their first stored byte, YCbCrSubSampling its
+// second SHORT.
+bool onebyte(uint16_t type) {
+    return type == TIFF_BYTE || type == TIFF_ASCII || type == TIFF_SBYTE || type == TIFF_UNDEFINED;
+}
+
 uint32_t valuekey(const proprec &prop, const tiffctx &ctx) {
-    switch (prop.ftype) {
-    case TIFF_BYTE:
-    case TIFF_ASCII:
-    case TIFF_SBYTE:
-    case TIFF_UNDEFINED:
-        if (prop.count >= 1 && prop.count <= 4) return fieldbytes(prop, ctx)[0];
-        break;
-    case TIFF_SHORT:
-    case TIFF_SSHORT:
-        if (prop.count == 2) {
-            auto b = fieldbytes(prop, ctx);
-            return static_cast<uint32_t>(exif2byte(b.data() + 2, ctx.bigendian));
+    if (prop.table == tags) {
+        switch (prop.tagnum) {
+        case TAG_SCENETYPE:
+        case TAG_COMPONENTSCONFIG:
+            if (onebyte(prop.ftype) && prop.count >= 1 && prop.count <= 4)
+                return fieldbytes(prop, ctx)[0];
+            break;
+        case TAG_YCBCRSUBSAMPLING:
+            if (prop.count == 2 && (prop.ftype == TIFF_SHORT || prop.ftype == TIFF_SSHORT)) {
+                auto b = fieldbytes(prop, ctx);
+                return static_cast<uint32_t>(exif2byte(b.data() + 2, ctx.bigendian));
+            }
+            break;
+        default:
+            break;
         }
-        break;
-    default:
-        break;
     }
     return prop.rawval & 0xFFFF;
 }

@@ -620,6 +620,7 @@ struct TextCase {
     std::function<void(fx::Tiff &)> add;  // adds one entry to IFD0
     std::optional<std::string> text;
     std::string err = "";
+    const char *bigtext = nullptr;  // the text in "MM" data when it differs
 };
 
 void checktexts(const std::vector<TextCase> &cases) {
@@ -631,7 +632,7 @@ void checktexts(const std::vector<TextCase> &cases) {
             Scan s = scan(t);
             ASSERT_TRUE(s.ps);
             ASSERT_EQ(s.all().size(), 1u);
-            EXPECT_EQ(s.all()[0]->text, c.text);
+            EXPECT_EQ(s.all()[0]->text, big && c.bigtext ? c.bigtext : c.text);
             EXPECT_EQ(s.err, c.err);
         }
 }
@@ -783,6 +784,29 @@ TEST_F(ScanTest, ValueTableTexts) {
         {"SensingMethod 2", [](fx::Tiff &t) { t.shorts(0, 0xA217, {2}); }, "One-Chip Color Area"},
         {"Contrast and Sharpness share a table",
          [](fx::Tiff &t) { t.shorts(0, 0xA40A, {2}); }, "Hard"},
+    });
+}
+
+// Outside the three standard tags with a fixed element, a value table is
+// searched with the low 16 bits of the value field as read in the data's
+// byte order, so a multi-element value finds different rows in "II" and
+// "MM" data.
+TEST_F(ScanTest, ValueKeyIsTheLowHalfOfTheFieldExceptForThreeTags) {
+    const std::string orientcount = "t: field count mismatch (Orientation)\n";
+    checktexts({
+        {"Orientation as SHORTs 6, 0", [](fx::Tiff &t) { t.shorts(0, 0x0112, {6, 0}); },
+         "Right-Hand, Top", orientcount, "Unknown"},
+        {"Orientation as SHORTs 0, 6", [](fx::Tiff &t) { t.shorts(0, 0x0112, {0, 6}); },
+         "Unknown", orientcount, "Right-Hand, Top"},
+        {"Orientation as BYTEs 3, 0", [](fx::Tiff &t) { t.bytes(0, 0x0112, {3, 0}); },
+         "Bottom, Right-Hand", "t: field type mismatch (Orientation)\n" + orientcount,
+         "Unknown"},
+        {"ColorSpace as UNDEFINED 1", [](fx::Tiff &t) { t.undefined(0, 0xA001, {1}); },
+         "sRGB", "t: field type mismatch (ColorSpace)\n", "Unknown"},
+        {"SceneType as UNDEFINED 1, 0", [](fx::Tiff &t) { t.undefined(0, 0xA301, {1, 0}); },
+         "Directly Photographed", "t: field count mismatch (SceneType)\n"},
+        {"ComponentsConfiguration 5 4 6 0",
+         [](fx::Tiff &t) { t.undefined(0, 0x9101, {5, 4, 6, 0}); }, "G"},
     });
 }
 
