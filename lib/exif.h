@@ -3,6 +3,7 @@
 // and the maker-note dispatch table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -203,6 +204,10 @@ std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int
 std::unique_ptr<propset> exifparse(const unsigned char *block, size_t length);
 void exiffree(std::unique_ptr<propset> &ps);
 
+// The four bytes of a property's value field in file order: rawval split
+// back in the byte order it was read with.
+std::array<unsigned char, 4> fieldbytes(const proprec &prop, int bigendian);
+
 // Text of a rational by the generic rule.
 std::string rationaltext(uint32_t num, uint32_t den, bool issigned);
 
@@ -242,6 +247,31 @@ struct makerdef {
 };
 
 extern const makerdef makers[];
+
+// The makers' note readers and formatters (one file each in lib/).  Casio
+// has no formatter; the Asahi pair serves the rows "asahi" and "pentax";
+// Leica hands notes in the Fujifilm format to the Fujifilm pair.
+std::vector<ifdrec> canon_ifd(uint32_t offset, tiffctx &ctx);
+void canon_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> olympus_ifd(uint32_t offset, tiffctx &ctx);
+void olympus_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> fuji_ifd(uint32_t offset, tiffctx &ctx);
+void fuji_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> nikon_ifd(uint32_t offset, tiffctx &ctx);
+void nikon_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> casio_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> minolta_ifd(uint32_t offset, tiffctx &ctx);
+void minolta_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> sanyo_ifd(uint32_t offset, tiffctx &ctx);
+void sanyo_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> asahi_ifd(uint32_t offset, tiffctx &ctx);
+void asahi_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> leica_ifd(uint32_t offset, tiffctx &ctx);
+void leica_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> panasonic_ifd(uint32_t offset, tiffctx &ctx);
+void panasonic_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> sigma_ifd(uint32_t offset, tiffctx &ctx);
+void sigma_prop(proprec &prop, propset &ps);
 
 // ---------------------------------------------------------------------------
 // JPEG marker scanner (jpeg).

@@ -3,60 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "runner.h"
 
 namespace {
 
-struct Picture {
-    std::string path;  // relative to the corpus folder
-    std::string make;
-    std::string model;
-};
-
-const std::string kManifest = std::string(SHOT_CORPUS_DIR) + "/MANIFEST.tsv";
-
-// Fields separated by single tabs; empty fields are kept.
-std::vector<std::string> splittabs(const std::string &line) {
-    std::vector<std::string> f;
-    std::string cur;
-    for (char c : line) {
-        if (c == '\t') {
-            f.push_back(cur);
-            cur.clear();
-        } else if (c != '\r') {
-            cur += c;
-        }
-    }
-    f.push_back(cur);
-    return f;
-}
-
-std::vector<Picture> manifest() {
-    std::vector<Picture> pics;
-    std::ifstream in(kManifest);
-    std::string line;
-    if (!std::getline(in, line)) return pics;
-    std::vector<std::string> head = splittabs(line);
-    auto column = [&](const char *name) {
-        for (size_t i = 0; i < head.size(); i++)
-            if (head[i] == name) return static_cast<int>(i);
-        return -1;
-    };
-    const int cpath = column("path"), cmake = column("make"), cmodel = column("model");
-    if (cpath < 0 || cmake < 0 || cmodel < 0) return pics;
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        std::vector<std::string> f = splittabs(line);
-        if (f.size() < head.size()) continue;
-        pics.push_back({f[cpath], f[cmake], f[cmodel]});
-    }
-    return pics;
-}
+using fx::Picture;
+using fx::kManifest;
+using fx::manifest;
 
 std::string rtrim(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
