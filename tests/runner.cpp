@@ -22,17 +22,30 @@ namespace {
 
 void fail(const char *what) { throw std::runtime_error(std::string(what) + ": " + strerror(errno)); }
 
+std::string nameof(const std::string &entry) { return entry.substr(0, entry.find('=')); }
+
+bool localevar(const std::string &name) {
+    return name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG";
+}
+
+// The test process's environment with the extra entries applied.  Programs
+// run in the C locale unless the extras name a locale variable; then the
+// three locale variables are exactly those the extras set.
 std::vector<std::string> mergedenv(const std::vector<std::string> &extra) {
+    bool picklocale = false;
+    for (const std::string &x : extra) picklocale |= localevar(nameof(x));
     std::vector<std::string> env;
     for (char **e = environ; *e; e++) {
         std::string entry(*e);
-        std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
+        std::string name = nameof(entry);
+        bool replaced = localevar(name);
         for (const std::string &x : extra)
-            if (x.substr(0, x.find('=')) == name) replaced = true;
+            if (nameof(x) == name) replaced = true;
         if (!replaced) env.push_back(entry);
     }
-    env.insert(env.end(), extra.begin(), extra.end());
+    for (const std::string &x : extra)
+        if (x.find('=') != std::string::npos) env.push_back(x);
+    if (!picklocale) env.push_back("LC_ALL=C");
     return env;
 }
 

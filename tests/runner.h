@@ -16,7 +16,10 @@ struct RunResult {
 };
 
 // `env` entries are NAME=VALUE pairs added to (or replacing in) the
-// environment of the test process.
+// environment of the test process, or a bare NAME, which removes it.  The
+// program runs in the C locale (LC_ALL=C, LC_CTYPE and LANG unset) unless
+// an entry names one of those three: then they are exactly what the entries
+// set.
 RunResult run(const std::string &program, const std::vector<std::string> &args,
               const std::string &input = "", const std::vector<std::string> &env = {});
 

@@ -1,5 +1,6 @@
 // GPS properties as shotinfo shows them: version, reference letters,
-// coordinates with the degree byte 0xB0, altitude, UTC time stamp, and the
+// coordinates with the degree sign of the locale (the byte 0xB0 in the C
+// locale the runner gives by default), altitude, UTC time stamp, and the
 // tags that keep their decoded text.  Pictures are built per case: IFD0
 // points to one GPS IFD that holds the entries of the case.
 #include <gtest/gtest.h>
@@ -187,6 +188,54 @@ TEST(GpsCoordinates, DegreesMinutesSeconds) {
         coord("cut at 31", {{4294967295u, 1000000000}, {4294967295u, 1000000000}, {4294967295u, 1000000000}},
               "N 4.294967295" + kDeg + " 4.294967295' 4.2"),
     });
+}
+
+// The degree sign follows the encoding of the user's locale: the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty decides.
+TEST(GpsCoordinates, DegreeSignInTheLocalesEncoding) {
+    const std::string latin1 = "\xB0", utf8 = "\xC2\xB0";
+    struct Env {
+        std::vector<std::string> vars;  // a bare name unsets the variable
+        const std::string &sign;
+    } envs[] = {
+        {{"LC_ALL=C"}, latin1},
+        {{"LC_ALL=POSIX"}, latin1},
+        {{"LC_ALL=C.UTF-8"}, utf8},
+        {{"LANG=C.UTF-8", "LC_ALL", "LC_CTYPE"}, utf8},
+        {{"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-8"}, utf8},  // empty ones are passed over
+        {{"LC_ALL=xx_YY.UTF-8"}, utf8},                    // not installed: judged by name
+        {{"LC_ALL=xx_YY.utf8@euro"}, utf8},
+        {{"LANG=xx_YY.ISO-8859-1"}, latin1},
+        {{"LANG=xx_YY"}, latin1},
+        {{"LC_CTYPE=C.UTF-8", "LC_ALL=C"}, latin1},        // LC_ALL wins
+        {{"LC_CTYPE=C.UTF-8", "LANG=C"}, utf8},            // LC_CTYPE before LANG
+        {{"LC_ALL", "LC_CTYPE", "LANG"}, latin1},          // none set: the C locale
+    };
+    Tiff t(false);
+    int gps = t.addifd();
+    t.pointer(0, 0x8825, gps);
+    t.ascii(gps, 0x0001, "N");
+    t.rationals(gps, 0x0002, {{51, 1}, {30, 1}, {2612, 100}});
+    t.ascii(gps, 0x0003, "W");
+    // 31 characters with the sign: the longest text that is not cut.
+    t.rationals(gps, 0x0004, {{511234, 10000}, {301234, 10000}, {2612345678u, 100000000}});
+    t.ascii(gps, 0x0013, "S");
+    // 32 characters with the sign: the last one is cut in both encodings.
+    t.rationals(gps, 0x0014, {{5112345, 100000}, {301234, 10000}, {2612345678u, 10000000}});
+    fx::TempDir dir;
+    const std::string file = dir.write("gps.jpg", fx::jpeg(t));
+    for (const Env &e : envs) {
+        std::string what;
+        for (const std::string &v : e.vars) what += v + " ";
+        SCOPED_TRACE(what);
+        fx::RunResult r = fx::run(SHOTINFO_BIN, {"-i", file}, "", e.vars);
+        EXPECT_EQ(r.out, "Image-Specific Properties:\n\n"
+                         "Latitude: N 51" + e.sign + " 30' 26.12\n"
+                         "Longitude: W 51.1234" + e.sign + " 30.1234' 26.12345678\n"
+                         "Destination Latitude: S 51.12345" + e.sign + " 30.1234' 261.234567\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 TEST(GpsCoordinates, EachCoordinateUsesItsOwnReference) {
