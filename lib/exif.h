@@ -59,6 +59,12 @@ void byte4exif(uint32_t value, unsigned char *b, int bigendian);
 uint32_t gcd(uint32_t a, uint32_t b);
 
 [[noreturn]] void exifdie(const char *msg);
+// Ends the program with the status: every fatal end of the library and the
+// programs goes through here.  A harness that runs a program's body many
+// times in one process (the fuzz targets) sets exitfun to a function that
+// raises instead, so that a fatal input ends only its own run.
+[[noreturn]] void exifexit(int status);
+extern void (*exitfun)(int status);
 // Runs a program's body and ends the process with its status; running out
 // of memory anywhere is fatal, with the system's error text, like every
 // other fatal error.
@@ -296,6 +302,12 @@ void jpegskip(FILE *fp, unsigned int length);
 // of bytes: it fails like a missing file, with errno EISDIR, so a run over
 // many operands reports it and goes on.
 FILE *jpegopen(const char *path, const char *mode);
+
+// An open stream that is closed when it goes out of scope.
+struct fileclose {
+    void operator()(FILE *fp) const { fclose(fp); }
+};
+using openfile = std::unique_ptr<FILE, fileclose>;
 
 // Reads an APP1 payload of length bytes into buf; false on a short read.
 bool jpegread(FILE *fp, unsigned int length, std::vector<unsigned char> &buf);

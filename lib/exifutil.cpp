@@ -52,9 +52,16 @@ uint32_t gcd(uint32_t a, uint32_t b) {
 // ---------------------------------------------------------------------------
 // Diagnostics.
 
+void (*exitfun)(int status) = nullptr;
+
+void exifexit(int status) {
+    if (exitfun) exitfun(status);
+    exit(status);
+}
+
 void exifdie(const char *msg) {
     exifwarn(msg);
-    exit(1);
+    exifexit(1);
 }
 
 void exifmain(int (*body)(int, char **), int argc, char **argv) {

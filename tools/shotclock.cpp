@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exif.h"
+#include "programs.h"
 #include "timevary.h"
 #include "toolio.h"
 
@@ -87,7 +88,7 @@ void say(const char *fmt, ...) {
     fprintf(stderr, "  -v[+|-]val[ymwdHMS]\n\tAdjust the timestamp(s) by the given amount.\n");
     fprintf(stderr, "  -w\tWrite adjusted timestamp(s).\n");
     vary_destroy(v);
-    exit(1);
+    exifexit(1);
 }
 
 const char *descr(const proprec &prop) { return prop.descr ? prop.descr : prop.name; }
@@ -282,7 +283,19 @@ void printlisting() {
     lorder.clear();
 }
 
-int run(int argc, char **argv) {
+}  // namespace
+
+void shotclock_reset() {
+    iflag = 1;
+    lflag = qflag = wflag = ttags = 0;
+    delim = ": ";
+    vary_destroy(v);
+    fname = "";
+    lorder.clear();
+    optind = 0;
+}
+
+int shotclock_main(int argc, char **argv) {
     progname = argv[0];
     debug = 0;
     bool all = false;
@@ -313,7 +326,7 @@ int run(int argc, char **argv) {
     int status = 0;
     for (int i = 0; i < nfiles; i++) {
         fname = argv[optind + i];
-        FILE *fp = jpegopen(fname, wflag ? "r+b" : "rb");
+        openfile fp(jpegopen(fname, wflag ? "r+b" : "rb"));
         if (!fp) {
             exifwarn2(strerror(errno), fname);
             status = 1;
@@ -321,14 +334,9 @@ int run(int argc, char **argv) {
         }
         if (nfiles > 1 && !lflag && !qflag) printf("%s%s:\n", i == 0 ? "" : "\n", fname);
         if (lflag) lorder[i].file = fname;
-        if (doit(fp, i)) status = 1;
-        fclose(fp);
+        if (doit(fp.get(), i)) status = 1;
     }
     if (lflag) printlisting();
     vary_destroy(v);
     return status;
 }
-
-}  // namespace
-
-int main(int argc, char **argv) { exifmain(run, argc, argv); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exif.h"
+#include "programs.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int fnum = 0;
     fprintf(stderr, "  -d\tDisplay parse debug information.\n");
     fprintf(stderr, "  -q\tSuppress section headers.\n");
     fprintf(stderr, "  -s\tSet delimiter to provided string (default: \": \").\n");
-    exit(1);
+    exifexit(1);
 }
 
 // Section headers by level.
@@ -51,8 +52,11 @@ void foldlevel(proprec &p, int lens) {
         p.level = LEVEL_VERBOSE;
 }
 
+// The file whose first section was printed last: later sections of the
+// same file are set apart by a blank line.
+int prevf = -1;
+
 void printprops(proprec *list, int level, int lens) {
-    static int prevf = -1;
     if (!quiet) {
         if (prevf == fnum)
             printf("\n");
@@ -100,7 +104,18 @@ int doit(FILE *fp, int mask, int lens) {
     }
 }
 
-int run(int argc, char **argv) {
+}  // namespace
+
+void shotinfo_reset() {
+    quiet = 0;
+    delim = ": ";
+    fnum = 0;
+    prevf = -1;
+    debug = 0;
+    optind = 0;
+}
+
+int shotinfo_main(int argc, char **argv) {
     progname = argv[0];
     int mask = 0, lens = 1, status = 0;
     int c;
@@ -126,7 +141,7 @@ int run(int argc, char **argv) {
 
     fnum = 0;
     for (int i = 0; i < argc; i++) {
-        FILE *fp = jpegopen(argv[i], "rb");
+        openfile fp(jpegopen(argv[i], "rb"));
         if (!fp) {
             exifwarn2(strerror(errno), argv[i]);
             status = 1;
@@ -134,12 +149,7 @@ int run(int argc, char **argv) {
         }
         fnum++;
         if (argc > 1) printf("%s%s:\n", fnum == 1 ? "" : "\n", argv[i]);
-        if (doit(fp, mask, lens)) status = 1;
-        fclose(fp);
+        if (doit(fp.get(), mask, lens)) status = 1;
     }
     return status;
 }
-
-}  // namespace
-
-int main(int argc, char **argv) { exifmain(run, argc, argv); }

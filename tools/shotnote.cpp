@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exif.h"
+#include "programs.h"
 #include "toolio.h"
 
 namespace {
@@ -43,7 +44,7 @@ constexpr unsigned char exifid[6] = {'E', 'x', 'i', 'f', 0, 0};
     fprintf(stderr, "  -v\tBe verbose about comment information.\n");
     fprintf(stderr, "  -w\tSet comment to provided string.\n");
     fprintf(stderr, "  -s\tSet delimiter to provided string (default: \": \").\n");
-    exit(1);
+    exifexit(1);
 }
 
 bool writemode() { return bflag || com; }
@@ -221,7 +222,18 @@ int doit(FILE *fp, const char *fname) {
     }
 }
 
-int run(int argc, char **argv) {
+}  // namespace
+
+void shotnote_reset() {
+    bflag = nflag = vflag = 0;
+    iflag = 1;
+    com = nullptr;
+    delim = ": ";
+    fnum = 0;
+    optind = 0;
+}
+
+int shotnote_main(int argc, char **argv) {
     progname = argv[0];
     debug = 0;
     int c;
@@ -249,7 +261,7 @@ int run(int argc, char **argv) {
     fnum = 0;
     for (int i = 0; i < argc; i++) {
         const char *fname = argv[i];
-        FILE *fp = jpegopen(fname, display ? "rb" : "r+b");
+        openfile fp(jpegopen(fname, display ? "rb" : "r+b"));
         if (!fp) {
             exifwarn2(strerror(errno), fname);
             status = 1;
@@ -257,7 +269,7 @@ int run(int argc, char **argv) {
         }
         fnum++;
         if (argc == 1) {
-            status = doit(fp, fname);
+            status = doit(fp.get(), fname);
         } else {
             if (display) {
                 if (vflag)
@@ -266,14 +278,9 @@ int run(int argc, char **argv) {
                     printf("%s%s", fname, delim);
             }
             // Empty and foreign comments are no failure among several files.
-            if (doit(fp, fname) == 1) status = 1;
+            if (doit(fp.get(), fname) == 1) status = 1;
         }
         if (display && !vflag) printf("\n");
-        fclose(fp);
     }
     return status;
 }
-
-}  // namespace
-
-int main(int argc, char **argv) { exifmain(run, argc, argv); }
