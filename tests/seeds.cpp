@@ -277,10 +277,9 @@ void markerwalk(std::vector<Seed> &out) {
 
 }  // namespace
 
-std::vector<Seed> seeds() {
+std::vector<Seed> pictures() {
     std::vector<Seed> out;
     standard(out);
-    markerwalk(out);
     canon(out);
     nikon(out);
     minolta(out);
@@ -289,6 +288,12 @@ std::vector<Seed> seeds() {
     casio(out);
     asahi(out);
     panasonicsigma(out);
+    return out;
+}
+
+std::vector<Seed> seeds() {
+    std::vector<Seed> out = pictures();
+    markerwalk(out);
     return out;
 }
 

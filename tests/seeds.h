@@ -15,8 +15,11 @@ struct Seed {
     Bytes bytes;
 };
 
-// One picture per maker-note layout, per tag with handling of its own and
-// per message of the JPEG marker walk.
+// Well-formed pictures: one per maker-note layout and per tag with handling
+// of its own, in both byte orders where that matters.
+std::vector<Seed> pictures();
+
+// The pictures, and a stream for each message of the JPEG marker walk.
 std::vector<Seed> seeds();
 
 }  // namespace fx

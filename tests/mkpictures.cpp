@@ -1,0 +1,24 @@
+// Writes the well-formed pictures of the fixture builder (every maker-note
+// layout, every tag with handling of its own) into the named folder.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "seeds.h"
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s folder\n", argv[0]);
+        return 2;
+    }
+    for (const fx::Seed &s : fx::pictures()) {
+        std::ofstream f(std::string(argv[1]) + "/" + s.name, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char *>(s.bytes.data()),
+                static_cast<std::streamsize>(s.bytes.size()));
+        if (!f) {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], s.name.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
