@@ -8,7 +8,7 @@ const makerdef makers[] = {
     {0, "unknown", nullptr, nullptr},
     {1, "canon", nullptr, nullptr},
     {2, "olympus", nullptr, nullptr},
-    {3, "fujifilm", nullptr, nullptr},
+    {3, "fujifilm", fuji_prop, fuji_ifd},
     {4, "nikon", nullptr, nullptr},
     {5, "casio", nullptr, nullptr},
     {6, "minolta", nullptr, nullptr},
