@@ -15,7 +15,7 @@ const makerdef makers[] = {
     {7, "sanyo", nullptr, nullptr},
     {8, "asahi", nullptr, nullptr},
     {9, "pentax", nullptr, nullptr},
-    {10, "leica", nullptr, nullptr},
+    {10, "leica", leica_prop, leica_ifd},
     {11, "panasonic", nullptr, nullptr},
     {12, "sigma", nullptr, nullptr},
     {-1, "unknown", nullptr, nullptr},
