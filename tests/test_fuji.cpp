@@ -60,9 +60,12 @@ TEST(FujiLayout, SignedNoteIsLittleEndianWithOffsetsFromItsFirstByte) {
     for (bool big : {false, true}) {
         SCOPED_TRACE(big ? "MM picture" : "II picture");
         fx::Tiff t = fx::makerpicture(big, "FUJIFILM", "FinePix", n);
-        fx::Parsed r = fx::parse(t);
+        fx::Parsed r = fx::parse(t, true);
         ASSERT_TRUE(r.ps);
         EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("Processing MakerNote directory, 5 entries, little-endian\n"),
+                  std::string::npos)
+            << r.out;
 
         std::vector<const proprec *> props = r.makerprops();
         ASSERT_EQ(props.size(), 5u);
