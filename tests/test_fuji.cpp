@@ -1,0 +1,490 @@
+// The Fujifilm maker note: the signed little-endian layout whose offsets
+// count from the note, the unsigned layout read like any IFD, the value
+// tables, the version text, damaged notes and the real pictures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "exif.h"
+#include "fixture.h"
+#include "makertest.h"
+
+namespace {
+
+using fx::Bytes;
+using fx::Note;
+
+constexpr uint16_t TAG_MAKERNOTE = 0x927C;
+
+// A signed note: the signature and the IFD position counted from the note's
+// first byte, then the IFD; little-endian, values placed after the IFD and
+// their offsets counted from the note's first byte as well.
+Note signednote() {
+    Note n(false, Note::Base::Note);
+    n.lead("FUJIFILM").lead(Bytes{12, 0, 0, 0});
+    return n;
+}
+
+Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// Offset of the note's first byte in the Exif block.
+uint32_t notestart(const fx::Tiff &t) { return 6 + t.valueoffset(1, TAG_MAKERNOTE); }
+
+// The block of the picture, ending right after the note's last byte.
+Bytes endingatnote(const fx::Tiff &t, const Note &n) {
+    Bytes block = fx::exif(t);
+    block.resize(notestart(t) + n.size());
+    return block;
+}
+
+const proprec *makernote(const fx::Parsed &r) { return r.find(tags, TAG_MAKERNOTE); }
+
+// ---------------------------------------------------------------------------
+// Layouts.
+
+TEST(FujiLayout, SignedNoteIsLittleEndianWithOffsetsFromItsFirstByte) {
+    Note n = signednote();
+    n.undefined(0, 0x0000, text("0130"));
+    n.asciiraw(0, 0x1000, std::string("FINE   ") + '\0');
+    n.srationals(0, 0x1011, {{5, 10}});
+    n.shorts(0, 0x1002, {512});
+    n.longs(0, 0x1234, {7});
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM picture" : "II picture");
+        fx::Tiff t = fx::makerpicture(big, "FUJIFILM", "FinePix", n);
+        fx::Parsed r = fx::parse(t, true);
+        ASSERT_TRUE(r.ps);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("Processing MakerNote directory, 5 entries, little-endian\n"),
+                  std::string::npos)
+            << r.out;
+
+        std::vector<const proprec *> props = r.makerprops();
+        ASSERT_EQ(props.size(), 5u);
+        struct Want {
+            const char *name, *descr, *text;
+            uint16_t level;
+        } want[] = {
+            {"FujiVersion", "Maker Note Version", "0130", LEVEL_CAMERA},
+            {"FujiQuality", "Quality Setting", "FINE", LEVEL_UNKNOWN},
+            {"FujiFlashStrength", "Flash Strength", "1/2", LEVEL_UNKNOWN},
+            {"FujiWhiteBal", "White Balance", "Cloudy", LEVEL_IMAGE},
+            {"FujiUnknown", "Fuji Unknown", nullptr, LEVEL_UNKNOWN},
+        };
+        for (size_t i = 0; i < props.size(); i++) {
+            SCOPED_TRACE(want[i].name);
+            EXPECT_STREQ(props[i]->name, want[i].name);
+            EXPECT_STREQ(props[i]->descr, want[i].descr);
+            EXPECT_EQ(props[i]->level, want[i].level);
+            if (want[i].text) {
+                ASSERT_TRUE(props[i]->text);
+                EXPECT_EQ(*props[i]->text, want[i].text);
+            } else {
+                EXPECT_FALSE(props[i]->text);
+            }
+        }
+        EXPECT_EQ(props[4]->rawval, 7u);
+        // Value offsets stay counted from the note's first byte.
+        EXPECT_EQ(props[1]->rawval, n.valueoffset(0, 0x1000));
+        EXPECT_EQ(props[2]->rawval, n.valueoffset(0, 0x1011));
+
+        // The note's context is left on the note, little-endian, bounded by
+        // the end of the Exif data.
+        EXPECT_EQ(r.ps->mkrtiff.bigendian, 0);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.block.data() + notestart(t));
+        EXPECT_EQ(r.ps->mkrtiff.dataend, r.block.data() + r.block.size());
+        EXPECT_FALSE(makernote(r)->text);
+    }
+}
+
+TEST(FujiLayout, IfdPositionIsTheLow16BitsCountedFromTheNote) {
+    struct Case {
+        const char *what;
+        Bytes position;  // the bytes after the signature, filler included
+    } cases[] = {
+        {"IFD right after the position", {12, 0, 0, 0}},
+        {"IFD after filler bytes", {16, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"upper half of the word ignored", {16, 0, 0xAB, 0xCD, 0xEE, 0xEE, 0xEE, 0xEE}},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(c.what);
+            Note n(false, Note::Base::Note);
+            n.lead("FUJIFILM").lead(c.position);
+            n.shorts(0, 0x1001, {4});
+            fx::Parsed r = fx::parse(fx::makerpicture(big, "FUJIFILM", "", n));
+            ASSERT_TRUE(r.ps);
+            const proprec *p = r.named("FujiSharpness");
+            ASSERT_TRUE(p);
+            ASSERT_TRUE(p->text);
+            EXPECT_EQ(*p->text, "Hard");
+            EXPECT_EQ(r.err, "");
+        }
+}
+
+TEST(FujiLayout, NoteWithoutSignatureIsAnIfdAtItsFirstByteInThePicturesOrder) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Note n(big, Note::Base::Tiff);
+        n.undefined(0, 0x0000, text("0130"));
+        n.asciiraw(0, 0x1000, std::string("NORMAL ") + '\0');
+        n.shorts(0, 0x1031, {256});
+        fx::Tiff t = fx::makerpicture(big, "FUJIFILM", "", n);
+        fx::Parsed r = fx::parse(t);
+        ASSERT_TRUE(r.ps);
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(r.makerprops().size(), 3u);
+        // Offsets count from the picture's TIFF header, and the version's
+        // characters come least significant byte of the field first.
+        EXPECT_EQ(r.named("FujiQuality")->text.value_or("?"), "NORMAL");
+        EXPECT_EQ(r.named("FujiPicMode")->text.value_or("?"), "Aperture Prior AE");
+        EXPECT_EQ(r.named("FujiVersion")->text.value_or("?"), big ? "0310" : "0130");
+        EXPECT_EQ(r.ps->mkrtiff.bigendian, r.ps->tiff.bigendian);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart);
+    }
+}
+
+// Notes that end, with the Exif data, before their header or IFD does.
+TEST(FujiLayout, NoteCutShortGivesNoPropertiesAndNoMessage) {
+    const Bytes sig = text("FUJIFILM");
+    auto plus = [&](const Bytes &more) {
+        Bytes b = sig;
+        b.insert(b.end(), more.begin(), more.end());
+        return b;
+    };
+    struct Case {
+        const char *what;
+        Bytes note;
+    } cases[] = {
+        {"part of the signature", text("FUJIF")},
+        {"signature only", sig},
+        {"half of the IFD position", plus({12})},
+        {"IFD position past the data", plus({12, 0})},
+        {"entry count cut", plus({10, 0, 1})},
+        {"entries cut", plus({10, 0, 1, 0, 0x01, 0x10, 3, 0, 1, 0})},
+        {"unsigned note of one byte", {0x01}},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(c.what);
+            Note n = Note::raw(c.note);
+            fx::Tiff t = fx::makerpicture(big, "FUJIFILM", "", n);
+            fx::Parsed r = fx::parse(endingatnote(t, n));
+            ASSERT_TRUE(r.ps);
+            EXPECT_TRUE(r.makerprops().empty());
+            EXPECT_EQ(r.err, "");
+            ASSERT_TRUE(makernote(r));
+            EXPECT_FALSE(makernote(r)->text);
+        }
+}
+
+TEST(FujiLayout, OnlyTheFirstIfdIsRead) {
+    Note n = signednote();
+    int second = n.addifd();
+    n.shorts(0, 0x1001, {3});
+    n.next(0, second);
+    n.shorts(second, 0x1002, {256});
+    fx::Parsed r = fx::parse(fx::makerpicture(false, "FUJIFILM", "", n));
+    ASSERT_TRUE(r.ps);
+    EXPECT_TRUE(r.named("FujiSharpness"));
+    EXPECT_FALSE(r.named("FujiWhiteBal"));
+}
+
+// ---------------------------------------------------------------------------
+// Values.
+
+TEST(FujiValues, TablesGiveTheirTexts) {
+    struct Case {
+        uint16_t tag;
+        uint16_t value;
+        const char *name, *descr, *text;
+    } cases[] = {
+        {0x1001, 2, "FujiSharpness", "Sharpness", "Soft"},
+        {0x1001, 5, "FujiSharpness", "Sharpness", "Hard"},
+        {0x1001, 3, "FujiSharpness", "Sharpness", "Normal"},
+        {0x1001, 0, "FujiSharpness", "Sharpness", "Unknown"},
+        {0x1002, 0, "FujiWhiteBal", "White Balance", "Auto"},
+        {0x1002, 769, "FujiWhiteBal", "White Balance", "Daywhite Color Fluorescence"},
+        {0x1002, 770, "FujiWhiteBal", "White Balance", "White Fluorescence"},
+        {0x1002, 3840, "FujiWhiteBal", "White Balance", "Custom"},
+        {0x1002, 1, "FujiWhiteBal", "White Balance", "Unknown"},
+        {0x1003, 256, "FujiColor", "Chroma Saturation", "High"},
+        {0x1004, 512, "FujiTone", "Contrast", "Low"},
+        {0x1010, 3, "FujiFlashMode", "Flash Mode", "Red Eye Reduction"},
+        {0x1020, 1, "FujiMacro", "Macro Mode", "On"},
+        {0x1021, 1, "FujiFocusMode", "Focus Mode", "Manual"},
+        {0x1030, 7, "FujiSlowSync", "Slow Synchro Mode", "Unknown"},
+        {0x1031, 4, "FujiPicMode", "Picture Mode", "Sports Scene"},
+        {0x1031, 768, "FujiPicMode", "Picture Mode", "Manual Exposure"},
+        {0x1100, 0, "FujiBracket", "Continuous/Bracketing Mode", "Off"},
+        {0x1300, 1, "FujiBlurWarn", "Blur Status", "Blur Warning"},
+        {0x1301, 1, "FujiFocusWarn", "Focus Status", "Out of Focus"},
+        {0x1302, 1, "FujiAEWarn", "Auto Exposure Status", "Over Exposed"},
+        {0x1302, 0, "FujiAEWarn", "Auto Exposure Status", "OK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.value);
+        Note n = signednote();
+        n.shorts(0, c.tag, {c.value});
+        fx::Parsed r = fx::parse(fx::makerpicture(true, "FUJIFILM", "", n));
+        ASSERT_TRUE(r.ps);
+        ASSERT_EQ(r.makerprops().size(), 1u);
+        const proprec &p = *r.makerprops()[0];
+        EXPECT_STREQ(p.name, c.name);
+        EXPECT_STREQ(p.descr, c.descr);
+        EXPECT_EQ(p.level, LEVEL_IMAGE);
+        ASSERT_TRUE(p.text);
+        EXPECT_EQ(*p.text, c.text);
+    }
+}
+
+TEST(FujiValues, VersionIsTheFieldsFourCharacters) {
+    struct Case {
+        const char *what;
+        bool signedlayout;  // else an unsigned big-endian note
+        uint16_t type;
+        Bytes value;
+        std::optional<std::string> text;  // none: printed as its number
+    } cases[] = {
+        {"undefined, four characters", true, TIFF_UNDEFINED, text("0130"), "0130"},
+        {"a NUL ends the text", true, TIFF_UNDEFINED, {'0', '1', 0, '9'}, "01"},
+        {"three characters", true, TIFF_UNDEFINED, text("013"), std::nullopt},
+        {"five characters", true, TIFF_UNDEFINED, text("01300"), std::nullopt},
+        {"ASCII in a big-endian note, reversed", false, TIFF_ASCII, text("0130"), "0310"},
+        {"undefined in a big-endian note, reversed", false, TIFF_UNDEFINED, text("0120"),
+         "0210"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Note n = c.signedlayout ? signednote() : Note(true, Note::Base::Tiff);
+        n.entry(0, 0x0000, c.type, static_cast<uint32_t>(c.value.size()), c.value);
+        fx::Parsed r = fx::parse(fx::makerpicture(!c.signedlayout, "FUJIFILM", "", n));
+        ASSERT_TRUE(r.ps);
+        const proprec *p = r.named("FujiVersion");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->level, LEVEL_CAMERA);
+        EXPECT_EQ(p->text, c.text);
+    }
+}
+
+TEST(FujiValues, NoOverridesAndTheTablesLevels) {
+    Note n = signednote();
+    n.shorts(0, 0x1002, {256}).shorts(0, 0x1004, {0}).shorts(0, 0x1001, {3});
+    fx::Tiff t = fx::makerpicture(false, "FUJIFILM", "", n);
+    t.shorts(1, 0xA403, {0}).shorts(1, 0xA408, {0}).shorts(1, 0xA40A, {0});
+    fx::Parsed r = fx::parse(t);
+    ASSERT_TRUE(r.ps);
+    ASSERT_EQ(r.makerprops().size(), 3u);
+    for (const proprec *p : r.makerprops()) {
+        EXPECT_EQ(p->overrides, 0) << p->name;
+        EXPECT_EQ(p->level, LEVEL_IMAGE) << p->name;
+    }
+    for (uint16_t tag : {0xA403, 0xA408, 0xA40A}) {
+        const proprec *std = r.find(tags, tag);
+        ASSERT_TRUE(std);
+        EXPECT_EQ(std->level, LEVEL_IMAGE) << std->name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// shotinfo's listing.
+
+TEST(FujiShow, ListsTheNotesPropertiesInTheirSections) {
+    Note n = signednote();
+    n.undefined(0, 0x0000, text("0130"));
+    n.asciiraw(0, 0x1000, std::string("FINE   ") + '\0');
+    n.shorts(0, 0x1002, {512});
+    n.srationals(0, 0x1011, {{-1, 3}});
+    n.shorts(0, 0x1031, {256});
+    n.longs(0, 0x1401, {7});
+    fx::Tiff t = fx::makerpicture(true, "FUJIFILM", "FinePix S1", n);
+    t.shorts(1, 0xA403, {0});
+    fx::Shown s = fx::show(t);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err, "");
+    const std::vector<fx::Line> want = {
+        {'C', "Equipment Make: FUJIFILM"},
+        {'C', "Camera Model: FinePix S1"},
+        {'C', "Maker Note Version: 0130"},
+        {'I', "White Balance: Auto"},
+        {'I', "White Balance: Cloudy"},
+        {'I', "Picture Mode: Aperture Prior AE"},
+        {'O', "Exif IFD Pointer: " + std::to_string(t.ifdoffset(1))},
+        {'U', "Manufacturer Notes: " + std::to_string(t.valueoffset(1, TAG_MAKERNOTE))},
+        {'U', "Quality Setting: FINE"},
+        {'U', "Flash Strength: -1/3"},
+        {'U', "Fuji Unknown: 7"},
+    };
+    EXPECT_EQ(s.lines, want);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged notes.
+
+// The messages a damaged note may cause: a stored type outside the TIFF
+// types drops the entry.  The reader and formatter have none of their own.
+bool allowedmessages(const std::string &err) {
+    static const std::regex line(
+        R"(t: unknown TIFF field type; discarding \(Fuji[A-Za-z]+\))");
+    std::istringstream in(err);
+    std::string l;
+    while (std::getline(in, l))
+        if (!std::regex_match(l, line)) return false;
+    return true;
+}
+
+void parsedamaged(const Bytes &block, const std::string &what) {
+    fx::Parsed r = fx::parse(block);
+    ASSERT_TRUE(r.ps) << what;
+    EXPECT_TRUE(allowedmessages(r.err)) << what << "\n" << r.err;
+}
+
+// Cuts the picture at every byte of the note and replaces each of its bytes
+// in turn; the note is the last thing in the data.
+void damage(bool big, const Note &n, const char *what) {
+    SCOPED_TRACE(what);
+    const fx::Tiff t = fx::makerpicture(big, "FUJIFILM", "", n);
+    const Bytes whole = endingatnote(t, n);
+    const uint32_t start = notestart(t);
+    for (size_t end = start; end < whole.size(); end++)
+        parsedamaged(Bytes(whole.begin(), whole.begin() + end), "cut at " + std::to_string(end));
+    for (size_t pos = start; pos < whole.size(); pos++)
+        for (uint8_t v : {uint8_t{0x00}, uint8_t{0xFF}, static_cast<uint8_t>(whole[pos] ^ 0x81)}) {
+            Bytes b = whole;
+            b[pos] = v;
+            parsedamaged(b, "byte " + std::to_string(pos) + " = " + std::to_string(v));
+        }
+}
+
+Note fullnote(Note n) {
+    n.undefined(0, 0x0000, text("0130"));
+    n.asciiraw(0, 0x1000, std::string("NORMAL ") + '\0');
+    n.shorts(0, 0x1001, {3});
+    n.srationals(0, 0x1011, {{0, 10}});
+    n.undefined(0, 0x1400, Bytes(16, 0x41));
+    n.shorts(0, 0x1401, {1, 2, 3});
+    return n;
+}
+
+TEST(FujiDamage, DamagedNotesStayInsideTheData) {
+    damage(true, fullnote(signednote()), "signed");
+    damage(false, fullnote(Note(false)), "unsigned II");
+    damage(true, fullnote(Note(true)), "unsigned MM");
+}
+
+// ---------------------------------------------------------------------------
+// Real pictures.
+
+// The first Exif APP1 payload of a picture, or none.
+std::optional<Bytes> exifblock(const std::string &path) {
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp) return std::nullopt;
+    std::optional<Bytes> found;
+    int marker = 0;
+    unsigned int length = 0;
+    bool first = true;
+    while (!found && jpegscan(fp, marker, length, first) == 1) {
+        first = false;
+        if (marker != JPEG_M_APP1) {
+            jpegskip(fp, length);
+            continue;
+        }
+        std::vector<unsigned char> buf;
+        if (!jpegread(fp, length, buf)) break;
+        if (buf.size() >= 6 && memcmp(buf.data(), "Exif\0\0", 6) == 0) found = buf;
+    }
+    fclose(fp);
+    return found;
+}
+
+size_t typesize(uint16_t type) {
+    const fieldtype *t = ftypes;
+    while (t->type != 0 && t->type != type) t++;
+    return static_cast<size_t>(t->size);
+}
+
+// Every maker value stored out of line lies inside the note's own bytes.
+void valuesinsidenote(const fx::Parsed &r) {
+    const proprec *mn = makernote(r);
+    ASSERT_TRUE(mn);
+    const unsigned char *first = r.ps->tiff.tiffstart + mn->rawval;
+    const unsigned char *last = first + mn->count;
+    for (const proprec *p : r.makerprops()) {
+        const uint64_t size = uint64_t{p->count} * typesize(p->ftype);
+        if (size <= 4) continue;
+        const unsigned char *v = r.ps->mkrtiff.tiffstart + p->rawval;
+        EXPECT_TRUE(v >= first && v + size <= last) << p->name << " at " << p->rawval;
+    }
+}
+
+TEST(FujiCorpus, RealPicturesReadAsTheirLayoutSays) {
+    std::vector<fx::Picture> pics = fx::corpusfolder("fuji");
+    if (pics.empty()) GTEST_SKIP() << "no fuji pictures in " << fx::kCorpusDir;
+    static const std::regex quality("[A-Z]+");
+    for (const fx::Picture &pic : pics) {
+        SCOPED_TRACE(pic.path);
+        const std::string file = fx::corpusfile(pic);
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
+        progname = "t";
+        std::optional<Bytes> block = exifblock(file);
+        ASSERT_TRUE(block);
+        fx::Parsed r = fx::parse(*block);
+        ASSERT_TRUE(r.ps);
+        const bool unsupported = r.err.find("t: maker note not supported\n") != std::string::npos;
+
+        if (pic.notelayout == "fujifilm") {
+            ASSERT_EQ(pic.make.rfind("FUJIFILM", 0), 0u);
+            EXPECT_FALSE(unsupported);
+            ASSERT_FALSE(r.makerprops().empty());
+            const proprec *version = r.named("FujiVersion");
+            ASSERT_TRUE(version);
+            EXPECT_EQ(version->text.value_or(""), "0130");
+            // The quality is a word of capitals, not bytes of other fields.
+            const proprec *q = r.named("FujiQuality");
+            ASSERT_TRUE(q);
+            ASSERT_TRUE(q->text);
+            EXPECT_TRUE(std::regex_match(*q->text, quality)) << *q->text;
+            EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart + makernote(r)->rawval);
+            valuesinsidenote(r);
+        } else if (pic.make.rfind("FUJI PHOTO FILM", 0) == 0) {
+            EXPECT_TRUE(unsupported);
+            EXPECT_TRUE(r.makerprops().empty());
+        } else {
+            EXPECT_EQ(pic.notelayout, "none");
+            EXPECT_FALSE(makernote(r));
+            EXPECT_FALSE(unsupported);
+            EXPECT_TRUE(r.makerprops().empty());
+        }
+    }
+}
+
+// shotinfo prints the note of every real picture that has a readable one.
+TEST(FujiCorpus, ShotinfoPrintsTheMakerProperties) {
+    std::vector<fx::Picture> pics = fx::corpusfolder("fuji");
+    if (pics.empty()) GTEST_SKIP() << "no fuji pictures in " << fx::kCorpusDir;
+    for (const fx::Picture &pic : pics) {
+        SCOPED_TRACE(pic.path);
+        const std::string file = fx::corpusfile(pic);
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
+        fx::RunResult run = fx::run(SHOTINFO_BIN, {"-a", "-u", file});
+        EXPECT_EQ(run.status, 0);
+        std::vector<fx::Line> lines = fx::parselisting(run.out);
+        bool version = false;
+        for (const fx::Line &l : lines)
+            if (l.text.rfind("Maker Note Version: ", 0) == 0) version = l.sec == 'C';
+        EXPECT_EQ(version, pic.notelayout == "fujifilm") << run.out;
+        EXPECT_EQ(run.err.find("maker note not supported") != std::string::npos,
+                  pic.make.rfind("FUJI PHOTO FILM", 0) == 0)
+            << run.err;
+    }
+}
+
+}  // namespace
