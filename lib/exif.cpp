@@ -289,9 +289,9 @@ bool usercomment(proprec &prop, const tiffctx &ctx) {
     return true;
 }
 
-void parsetag(proprec &prop, const ifdrec &ifd, propset &ps, int mkrflag, ifdqueue &queue) {
+void parsetag(proprec &prop, const tagdef *row, const ifdrec &ifd, propset &ps, int mkrflag,
+              ifdqueue &queue) {
     const tiffctx &ctx = ifd.tiff;
-    const tagdef *row = findtag(ifd.table, prop.tagnum);
     if (row->values) {
         prop.text = finddescr(row->values, valuekey(prop, ctx));
         return;
@@ -369,7 +369,7 @@ void readtag(const unsigned char *entry, int ifdno, const ifdrec &ifd, propset &
             exifwarn2("field count mismatch", prop->name);
     }
     dumpprop(*prop, entry);
-    parsetag(*prop, ifd, ps, mkrflag, queue);
+    parsetag(*prop, row, ifd, ps, mkrflag, queue);
     appendprop(ps, std::move(prop));
 }
 

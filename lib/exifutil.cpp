@@ -1,4 +1,5 @@
 // Byte order, numbers, diagnostics, and the property-record helpers.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -120,10 +121,55 @@ proprec *findprop(proprec *first, const tagdef *table, uint32_t tag) {
     return nullptr;
 }
 
+namespace {
+
+// The rows of one tag table ordered by tag number, the first row of a
+// number only, and the table's end row.
+struct tagindex {
+    std::vector<std::pair<uint16_t, const tagdef *>> rows;
+    const tagdef *end;
+
+    explicit tagindex(const tagdef *table) {
+        const tagdef *row = table;
+        for (; row->tag != 0xFFFF; row++) rows.emplace_back(row->tag, row);
+        end = row;
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        rows.erase(std::unique(rows.begin(), rows.end(),
+                               [](const auto &a, const auto &b) { return a.first == b.first; }),
+                   rows.end());
+    }
+    const tagdef *find(uint32_t tag) const {
+        auto it = std::lower_bound(rows.begin(), rows.end(), tag,
+                                   [](const auto &r, uint32_t t) { return r.first < t; });
+        return it != rows.end() && it->first == tag ? it->second : end;
+    }
+};
+
+// Every entry of every picture is looked up, so each table is indexed once,
+// on first use.  The programs use a few dozen tables.
+const tagindex &indexof(const tagdef *table) {
+    static std::vector<std::pair<const tagdef *, std::unique_ptr<tagindex>>> indexes;
+    static const tagdef *lasttable = nullptr;
+    static const tagindex *last = nullptr;
+    if (table == lasttable) return *last;
+    auto it = std::find_if(indexes.begin(), indexes.end(),
+                           [&](const auto &e) { return e.first == table; });
+    if (it == indexes.end()) {
+        indexes.emplace_back(table, std::make_unique<tagindex>(table));
+        it = indexes.end() - 1;
+    }
+    lasttable = table;
+    last = it->second.get();
+    return *last;
+}
+
+}  // namespace
+
 const tagdef *findtag(const tagdef *table, uint32_t tag) {
-    const tagdef *row = table;
-    while (row->tag != 0xFFFF && row->tag != tag) row++;
-    return row;
+    // Tag 0xFFFF is the end row's own number.
+    if (tag == 0xFFFF) return indexof(table).end;
+    return indexof(table).find(tag);
 }
 
 // The row of a value table for the value's low 16 bits, or its end row.

@@ -1,7 +1,5 @@
 // JPEG marker scanner: walks the marker structure from the start of image to
 // the start of scan, stopping at APP1 and APP2 segments.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -40,8 +38,10 @@ bool issof(int code) {
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
+// The programs read one stream at a time from one thread: the stream's
+// lock is not needed.
 int jpg1byte() {
-    int c = getc(infile);
+    int c = getc_unlocked(infile);
     if (c == EOF) exifdie("invalid JPEG format");
     return c;
 }
@@ -57,8 +57,14 @@ unsigned int mkrlen() {
     return static_cast<unsigned int>(len - 2);
 }
 
+// Reads the payload and lets it go, in blocks: the same bytes as one by one.
 void skipmkr() {
-    for (unsigned int n = mkrlen(); n > 0; n--) jpg1byte();
+    unsigned char scratch[4096];
+    for (unsigned int n = mkrlen(); n > 0;) {
+        const size_t block = n < sizeof scratch ? n : sizeof scratch;
+        if (fread(scratch, 1, block, infile) != block) exifdie("invalid JPEG format");
+        n -= static_cast<unsigned int>(block);
+    }
 }
 
 int topmkr() {
@@ -135,10 +141,16 @@ void jpegskip(FILE *fp, unsigned int length) {
 
 FILE *jpegopen(const char *path, const char *mode) {
     FILE *fp = fopen(path, mode);
-    struct stat st;
-    if (fp && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!fp) return nullptr;
+    // A folder opens but cannot be read.  Its first read tells, and costs
+    // nothing: it fills the buffer the scan reads from anyway.
+    int c = getc_unlocked(fp);
+    if (c != EOF) {
+        ungetc(c, fp);
+    } else if (ferror(fp)) {
+        const int err = errno;
         fclose(fp);
-        errno = EISDIR;
+        errno = err;
         return nullptr;
     }
     return fp;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,22 @@ void foldlevel(proprec &p, int lens) {
         p.level = LEVEL_VERBOSE;
 }
 
+// One property: label, delimiter, then its text or the signed decimal of
+// its value.  Written piece by piece: the pieces are plain text, there is
+// nothing to format but the number.
+void printline(const char *label, const proprec &p) {
+    fputs_unlocked(label, stdout);
+    fputs_unlocked(delim, stdout);
+    if (p.text) {
+        fputs_unlocked(p.text->c_str(), stdout);
+    } else {
+        char num[16];
+        auto end = std::to_chars(num, num + sizeof num, static_cast<int32_t>(p.rawval)).ptr;
+        fwrite_unlocked(num, 1, static_cast<size_t>(end - num), stdout);
+    }
+    putchar_unlocked('\n');
+}
+
 // The file whose first section was printed last: later sections of the
 // same file are set apart by a blank line.
 int prevf = -1;
@@ -67,11 +84,7 @@ void printprops(proprec *list, int level, int lens) {
     for (proprec *p = list; p; p = p->next) {
         foldlevel(*p, lens);
         if (p->level != level) continue;
-        const char *label = p->descr ? p->descr : p->name;
-        if (p->text)
-            printf("%s%s%s\n", label, delim, p->text->c_str());
-        else
-            printf("%s%s%d\n", label, delim, static_cast<int32_t>(p->rawval));
+        printline(p->descr ? p->descr : p->name, *p);
     }
 }
 
