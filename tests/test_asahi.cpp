@@ -35,9 +35,10 @@ Note note(bool big, const Bytes &lead, const Shorts &entries) {
     return n;
 }
 
-Bytes aoc(const char *marker) { return {'A', 'O', 'C', 0, Bytes::value_type(marker[0]), Bytes::value_type(marker[1])}; }
-const Bytes kSpaces = aoc("  ");
-const Bytes kZeros = {'A', 'O', 'C', 0, 0, 0};
+// "AOC", a NUL and the two marker bytes.
+Bytes aoc(uint8_t a, uint8_t b) { return {'A', 'O', 'C', 0, a, b}; }
+const Bytes kSpaces = aoc(' ', ' ');
+const Bytes kZeros = aoc(0, 0);
 
 fx::Tiff picture(bool big, const Note &n, const char *make = "PENTAX Corporation") {
     return fx::makerpicture(big, make, "PENTAX *ist DS", n);
@@ -54,6 +55,10 @@ Shorts headerless(uint16_t quality) {
 // Layouts.
 
 TEST(AsahiLayout, HeaderAndCountChooseByteOrderAndTable) {
+    const Shorts kSuper = {{0x0008, 2}}, kFine = {{0x0008, 1}};
+    Shorts nine = headerless(0), twelve = headerless(0);
+    nine.pop_back();
+    twelve.insert(twelve.end(), {{0x0100, 1}, {0x0101, 1}});
     struct Case {
         const char *what;
         bool pictbig;
@@ -65,33 +70,21 @@ TEST(AsahiLayout, HeaderAndCountChooseByteOrderAndTable) {
         uint16_t qualitytag;
         const char *err;
     } cases[] = {
-        {"AOC spaces, II picture", false, kSpaces, true, {{0x0008, 2}}, true, "Super Fine", 0x0008, ""},
-        {"AOC spaces, MM picture", true, kSpaces, true, {{0x0008, 2}}, true, "Super Fine", 0x0008, ""},
-        {"AOC zeros, II picture", false, kZeros, false, {{0x0008, 1}}, false, "Fine", 0x0008, ""},
-        {"AOC zeros, MM picture", true, kZeros, true, {{0x0008, 1}}, true, "Fine", 0x0008, ""},
-        {"AOC MM", true, aoc("MM"), true, {{0x0008, 2}}, false, nullptr, 0, kWarning},
-        {"AOC II", false, aoc("II"), false, {{0x0008, 2}}, false, nullptr, 0, kWarning},
-        {"AOC with other marker", false, aoc("\1\0"), true, {{0x0008, 2}}, false, nullptr, 0, kWarning},
-        {"headerless, 10 entries, MM", true, {}, true, headerless(0), true, "Economy", 0x0002, ""},
-        {"headerless, 9 entries, MM", true, {}, true, [] {
-             Shorts s = headerless(0);
-             s.pop_back();
-             return s;
-         }(), false, nullptr, 0, kWarning},
+        {"AOC spaces, II picture", false, kSpaces, true, kSuper, true, "Super Fine", 0x0008, ""},
+        {"AOC spaces, MM picture", true, kSpaces, true, kSuper, true, "Super Fine", 0x0008, ""},
+        {"AOC zeros, II picture", false, kZeros, false, kFine, false, "Fine", 0x0008, ""},
+        {"AOC zeros, MM picture", true, kZeros, true, kFine, true, "Fine", 0x0008, ""},
+        {"AOC MM", true, aoc('M', 'M'), true, kSuper, false, nullptr, 0, kWarning},
+        {"AOC II", false, aoc('I', 'I'), false, kSuper, false, nullptr, 0, kWarning},
+        {"AOC other marker", false, aoc(1, 0), true, kSuper, false, nullptr, 0, kWarning},
+        {"headerless, 10 entries, MM", true, {}, true, headerless(0), true, "Economy", 2, ""},
+        {"headerless, 9 entries, MM", true, {}, true, nine, false, nullptr, 0, kWarning},
         // Counted in the picture's order, 9 big-endian entries are 2304.
-        {"headerless, 9 big-endian entries, II", false, {}, true, [] {
-             Shorts s = headerless(2);
-             s.pop_back();
-             return s;
-         }(), true, "Super Fine", 0x0002, ""},
+        {"headerless, 9 big-endian entries, II", false, {}, true, nine, true, "Economy", 2, ""},
         // 12 little-endian entries pass the count but read big-endian they
         // are 3072, more than the data holds: nothing, and no message.
-        {"headerless, 12 little-endian entries, II", false, {}, false, [] {
-             Shorts s = headerless(1);
-             s.push_back({0x0100, 1});
-             s.push_back({0x0101, 1});
-             return s;
-         }(), false, nullptr, 0, ""},
+        {"headerless, 12 little-endian entries, II", false, {}, false, twelve, false, nullptr, 0,
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,7 +284,7 @@ TEST(AsahiOverrides, ShotinfoListsTheStandardWhiteBalanceAmongOtherProperties) {
 }
 
 TEST(AsahiOverrides, UnsupportedNoteLeavesTheStandardPropertiesVisible) {
-    fx::Tiff t = withstandard(true, note(true, aoc("MM"), {{0x0019, 1}, {0x0020, 2}}));
+    fx::Tiff t = withstandard(true, note(true, aoc('M', 'M'), {{0x0019, 1}, {0x0020, 2}}));
     fx::Shown s = fx::show(t);
     EXPECT_EQ(s.err, fx::warnings({"Asahi maker note version not supported"}));
     EXPECT_EQ(s.status, 0);

@@ -30,7 +30,9 @@ Note signednote(bool big) {
     return n;
 }
 
-fx::Tiff picture(bool big, const Note &n) { return fx::makerpicture(big, "Panasonic", "DMC-FZ3", n); }
+fx::Tiff picture(bool big, const Note &n) {
+    return fx::makerpicture(big, "Panasonic", "DMC-FZ3", n);
+}
 
 // The note's only property, read in a picture of that byte order.
 fx::Parsed one(bool big, uint16_t tag, uint16_t type, const Bytes &value) {

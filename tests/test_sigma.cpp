@@ -27,7 +27,9 @@ Note signednote(bool big, const Bytes &lead = kSigma) {
     return n;
 }
 
-fx::Tiff picture(bool big, const Note &n) { return fx::makerpicture(big, "SIGMA", "SIGMA SD10", n); }
+fx::Tiff picture(bool big, const Note &n) {
+    return fx::makerpicture(big, "SIGMA", "SIGMA SD10", n);
+}
 
 // The note's properties for one ASCII entry.
 fx::Parsed onetext(bool big, uint16_t tag, const std::string &text) {
