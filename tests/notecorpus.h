@@ -1,0 +1,97 @@
+// Real pictures read for the tests of the maker-note interpreters: the
+// first Exif block of each picture of a folder, parsed through the library,
+// beside shotinfo's listing of the whole picture.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "exif.h"
+#include "makertest.h"
+
+namespace fx {
+
+// The payload of the picture's first APP1 segment that holds Exif data.
+inline std::optional<Bytes> firstexif(const std::string &path) {
+    FILE *fp = jpegopen(path.c_str(), "rb");
+    if (!fp) return std::nullopt;
+    std::optional<Bytes> found;
+    int marker = 0;
+    unsigned int length = 0;
+    for (bool first = true; !found && jpegscan(fp, marker, length, first); first = false) {
+        if (marker != JPEG_M_APP1) {
+            jpegskip(fp, length);
+            continue;
+        }
+        std::vector<unsigned char> buf;
+        if (!jpegread(fp, length, buf)) break;
+        if (buf.size() >= 6 && memcmp(buf.data(), "Exif\0\0", 6) == 0)
+            found = Bytes(buf.begin(), buf.end());
+    }
+    fclose(fp);
+    return found;
+}
+
+struct CorpusRead {
+    Picture pic;
+    Parsed parsed;             // the first Exif block
+    std::vector<Line> lines;   // shotinfo -a -u
+    std::string err;           // shotinfo's standard error
+};
+
+// Every picture of the folder that is there; the absent ones are named in
+// `missing`.
+inline std::vector<CorpusRead> readfolder(const std::string &folder,
+                                          std::vector<std::string> &missing) {
+    std::vector<CorpusRead> reads;
+    for (const Picture &pic : corpusfolder(folder)) {
+        const std::string file = corpusfile(pic);
+        std::optional<Bytes> block =
+            std::filesystem::exists(file) ? firstexif(file) : std::nullopt;
+        if (!block) {
+            missing.push_back(pic.path);
+            continue;
+        }
+        RunResult r = run(SHOTINFO_BIN, {"-a", "-u", file});
+        reads.push_back({pic, parse(*block), parselisting(r.out), r.err});
+    }
+    return reads;
+}
+
+// The section a property prints in (lens properties as camera-specific).
+inline char sectionof(const proprec &p) {
+    switch (p.level) {
+    case LEVEL_UNKNOWN: return 'U';
+    case LEVEL_CAMERA:
+    case LEVEL_LENS: return 'C';
+    case LEVEL_IMAGE: return 'I';
+    default: return 'O';
+    }
+}
+
+// The line shotinfo prints for a property.
+inline Line printed(const proprec &p) {
+    const std::string label = p.descr ? p.descr : p.name;
+    const std::string value =
+        p.text ? *p.text : std::to_string(static_cast<int32_t>(p.rawval));
+    return {sectionof(p), label + ": " + value};
+}
+
+// Every property read from the note is printed, in its section.
+inline void expectmakerprinted(const CorpusRead &c) {
+    for (const proprec *p : c.parsed.makerprops()) {
+        const Line want = printed(*p);
+        bool found = false;
+        for (const Line &l : c.lines) found = found || l == want;
+        EXPECT_TRUE(found) << c.pic.path << ": " << want;
+    }
+}
+
+}  // namespace fx
