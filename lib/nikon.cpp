@@ -168,6 +168,9 @@ constexpr uint16_t TAG_SATURATION = 0xA409;
 // Texts of the formatter hold at most 30 characters unless a rule says
 // otherwise.
 constexpr size_t TEXTSIZE = 31;
+// The auto-focus text names a mode and up to two positions; it has room for
+// the longest of them (50 characters).
+constexpr size_t AFTEXTSIZE = 51;
 
 // ---------------------------------------------------------------------------
 // Reading the note.
@@ -405,7 +408,7 @@ void autofocusbytes(proprec &prop, const propset &ps) {
         setafposition(prop, b[1]);
         return;
     }
-    settextf(prop, TEXTSIZE, "%s, %s", finddescr(nikon_afmode, b[0]).c_str(),
+    settextf(prop, AFTEXTSIZE, "%s, %s", finddescr(nikon_afmode, b[0]).c_str(),
              finddescr(nikon_afpos, b[1]).c_str());
 }
 
@@ -420,9 +423,9 @@ void autofocusnumber(proprec &prop) {
     }
     const std::string mode = finddescr(nikon_afmode, w), focused = finddescr(nikon_afpos, z);
     if (x == z)
-        settextf(prop, TEXTSIZE, "%s, %s", mode.c_str(), focused.c_str());
+        settextf(prop, AFTEXTSIZE, "%s, %s", mode.c_str(), focused.c_str());
     else
-        settextf(prop, TEXTSIZE, "%s, %s Selected, %s Focused", mode.c_str(),
+        settextf(prop, AFTEXTSIZE, "%s, %s Selected, %s Focused", mode.c_str(),
                  finddescr(nikon_afpos, x).c_str(), focused.c_str());
 }
 
