@@ -218,7 +218,8 @@ std::vector<ifdrec> nikon_ifd(uint32_t offset, tiffctx &ctx) {
         // A note cut before its version has none of the three.
         std::optional<uint32_t> version;
         if (const unsigned char *p = ctx.at(uint64_t{offset} + 6, 2)) version = exif2byte(p, 1);
-        if (version == 0x0200 || version == 0x0210) return readownheader(uint64_t{offset} + 10, ctx);
+        if (version == 0x0200 || version == 0x0210)
+            return readownheader(uint64_t{offset} + 10, ctx);
         if (version != 0x0100) {
             exifwarn("Nikon maker note version not supported");
             return {};

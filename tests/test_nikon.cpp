@@ -265,7 +265,8 @@ TEST(NikonRows, OlderTagsAreCheckedToo) {
     n.longs(0, 0x0003, {5});
     n.shorts(0, 0x0007, {1, 2});
     fx::Parsed r = fx::parse(picture(false, n));
-    EXPECT_EQ(r.err, "t: field type mismatch (NikonQuality)\nt: field count mismatch (NikonWhiteBal)\n");
+    EXPECT_EQ(r.err,
+              "t: field type mismatch (NikonQuality)\nt: field count mismatch (NikonWhiteBal)\n");
 }
 
 TEST(NikonRows, UnlistedTagsAreUnknown) {
@@ -297,7 +298,7 @@ struct RuleCase {
     const char *err = "";
 };
 
-// The first byte of a LONG value stored in file order, whatever the order.
+// Entries of one value, given as the bytes of its field in file order.
 std::function<void(Note &)> longbytes(uint16_t tag, Bytes b) {
     return [tag, b](Note &n) { n.entry(0, tag, TIFF_LONG, 1, b); };
 }
@@ -611,10 +612,12 @@ TEST(NikonRules, ColorModeSaturationAndSerial) {
             {"MODE3", asciival(0x008D, "MODE3"), "NikonColorMode2", "MODE3", LEVEL_IMAGE},
             {"saturation 0", [](Note &n) { n.shorts(0, 0x0094, {0}, TIFF_SSHORT); },
              "NikonSaturate", "Normal", LEVEL_IMAGE, 0xA409},
-            {"saturation -3 as SLONG", [](Note &n) { n.longs(0, 0x0094, {0xFFFFFFFD}, TIFF_SLONG); },
+            {"saturation -3 as SLONG",
+             [](Note &n) { n.longs(0, 0x0094, {0xFFFFFFFD}, TIFF_SLONG); },
              "NikonSaturate", "Black & White", LEVEL_IMAGE, 0xA409,
              "t: field type mismatch (NikonSaturate)\n"},
-            {"saturation -3 as SSHORT", [](Note &n) { n.shorts(0, 0x0094, {65533}, TIFF_SSHORT); },
+            {"saturation -3 as SSHORT",
+             [](Note &n) { n.shorts(0, 0x0094, {65533}, TIFF_SSHORT); },
              "NikonSaturate", std::nullopt, LEVEL_VERBOSE},
             {"saturation 1", [](Note &n) { n.shorts(0, 0x0094, {1}, TIFF_SSHORT); },
              "NikonSaturate", std::nullopt, LEVEL_VERBOSE},
@@ -1003,7 +1006,8 @@ std::string testname(const testing::TestParamInfo<fx::Picture> &info) {
 }
 
 TEST(NikonCorpus, FolderIsThere) {
-    if (fx::corpusfolder("nikon").empty()) GTEST_SKIP() << "no nikon pictures in " << fx::kCorpusDir;
+    if (fx::corpusfolder("nikon").empty())
+        GTEST_SKIP() << "no nikon pictures in " << fx::kCorpusDir;
     for (const Expected &e : expectedwarnings()) {
         bool listed = false;
         for (const fx::Picture &p : fx::corpusfolder("nikon")) listed = listed || p.path == e.file;
@@ -1049,7 +1053,8 @@ TEST_P(NikonPicture, PrintsItsNoteAndWarnsOnlyWhereTheRulesDo) {
     // Every maker property is printed, with its text or its number.
     std::vector<fx::Line> listing = fx::parselisting(run.out);
     for (const proprec *p : props) {
-        const std::string value = p->text ? *p->text : std::to_string(static_cast<int32_t>(p->rawval));
+        const std::string value =
+            p->text ? *p->text : std::to_string(static_cast<int32_t>(p->rawval));
         const std::string line = label(*p) + ": " + value;
         bool found = false;
         for (const fx::Line &l : listing) found = found || l.text == line;
