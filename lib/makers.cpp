@@ -9,7 +9,7 @@ const makerdef makers[] = {
     {1, "canon", nullptr, nullptr},
     {2, "olympus", nullptr, nullptr},
     {3, "fujifilm", fuji_prop, fuji_ifd},
-    {4, "nikon", nullptr, nullptr},
+    {4, "nikon", nikon_prop, nikon_ifd},
     {5, "casio", nullptr, nullptr},
     {6, "minolta", nullptr, nullptr},
     {7, "sanyo", nullptr, nullptr},
