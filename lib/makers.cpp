@@ -11,7 +11,7 @@ const makerdef makers[] = {
     {3, "fujifilm", nullptr, nullptr},
     {4, "nikon", nullptr, nullptr},
     {5, "casio", nullptr, nullptr},
-    {6, "minolta", nullptr, nullptr},
+    {6, "minolta", minolta_prop, minolta_ifd},
     {7, "sanyo", nullptr, nullptr},
     {8, "asahi", nullptr, nullptr},
     {9, "pentax", nullptr, nullptr},
