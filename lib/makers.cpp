@@ -11,7 +11,7 @@ const makerdef makers[] = {
     {3, "fujifilm", fuji_prop, fuji_ifd},
     {4, "nikon", nikon_prop, nikon_ifd},
     {5, "casio", nullptr, nullptr},
-    {6, "minolta", nullptr, nullptr},
+    {6, "minolta", minolta_prop, minolta_ifd},
     {7, "sanyo", nullptr, nullptr},
     {8, "asahi", asahi_prop, asahi_ifd},
     {9, "pentax", asahi_prop, asahi_ifd},

@@ -579,7 +579,10 @@ TEST(InterpCorpus, ExposureValuesReadAsExposures) {
     namespace fs = std::filesystem;
     fs::path root(SHOT_CORPUS_DIR);
     if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
-    const std::regex exposure("Exposure Time: ([0-9]+/[0-9]+|[0-9]+(\\.[0-9])?|Infinite) sec");
+    // The Minolta camera settings hold an exposure time of the same label,
+    // shown without a unit.
+    const std::regex exposure(
+        "Exposure Time: (([0-9]+/[0-9]+|[0-9]+(\\.[0-9])?|Infinite) sec|1/[0-9]+|[0-9]+\\.[0-9])");
     const std::regex fnumber("F-Number: (f/[0-9]+\\.[0-9]|Infinite)");
     // A shutter speed that does not fit an int keeps its fraction.
     const std::regex shutter("Shutter Speed: (1/[0-9]+ sec|[0-9]+ sec|-?[0-9]+(\\.[0-9])?|-?[0-9]+/[0-9]+|Infinite)");
