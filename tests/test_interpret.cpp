@@ -579,10 +579,10 @@ TEST(InterpCorpus, ExposureValuesReadAsExposures) {
     namespace fs = std::filesystem;
     fs::path root(SHOT_CORPUS_DIR);
     if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    const std::regex exposure("Exposure Time: ([0-9]+/[0-9]+|[0-9]+(\\.[0-9])?|Infinite) sec");
     // The Minolta camera settings hold an exposure time of the same label,
-    // shown without a unit.
-    const std::regex exposure(
-        "Exposure Time: (([0-9]+/[0-9]+|[0-9]+(\\.[0-9])?|Infinite) sec|1/[0-9]+|[0-9]+\\.[0-9])");
+    // without a unit, among the other properties.
+    const std::regex settingexposure("Exposure Time: (1/[0-9]+|[0-9]+\\.[0-9])");
     const std::regex fnumber("F-Number: (f/[0-9]+\\.[0-9]|Infinite)");
     // A shutter speed that does not fit an int keeps its fraction.
     const std::regex shutter("Shutter Speed: (1/[0-9]+ sec|[0-9]+ sec|-?[0-9]+(\\.[0-9])?|-?[0-9]+/[0-9]+|Infinite)");
@@ -596,9 +596,12 @@ TEST(InterpCorpus, ExposureValuesReadAsExposures) {
             files++;
             fx::RunResult r = fx::run(SHOTINFO_BIN, {"-a", f.path().string()});
             EXPECT_LT(r.status, 128) << "crashed";
-            for (const std::string &s : splitlines(r.out)) {
+            for (const Line &l : parselisting(r.out)) {
+                const std::string &s = l.text;
                 if (s.rfind("Exposure Time: ", 0) == 0) {
-                    EXPECT_TRUE(std::regex_match(s, exposure)) << s;
+                    EXPECT_TRUE(std::regex_match(s, exposure) ||
+                                (l.sec == 'O' && std::regex_match(s, settingexposure)))
+                        << l;
                 } else if (s.rfind("F-Number: ", 0) == 0) {
                     EXPECT_TRUE(std::regex_match(s, fnumber)) << s;
                 } else if (s.rfind("Shutter Speed: ", 0) == 0) {
