@@ -6,7 +6,7 @@
 
 const makerdef makers[] = {
     {0, "unknown", nullptr, nullptr},
-    {1, "canon", nullptr, nullptr},
+    {1, "canon", canon_prop, canon_ifd},
     {2, "olympus", nullptr, nullptr},
     {3, "fujifilm", fuji_prop, fuji_ifd},
     {4, "nikon", nikon_prop, nikon_ifd},

@@ -1,0 +1,599 @@
+// The Canon maker note: a plain IFD in the picture's byte order whose values
+// are mostly arrays of 16-bit numbers.  Each array is split into one
+// property per element; a few properties are derived from the elements, and
+// some elements supersede the standard properties of the picture.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "canon.h"
+
+// Value tables: rows in match order, ended by the fallback row (-1).
+
+constexpr valdesc canon_macro[] = {
+    {1, "Macro"},
+    {2, "Normal"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_focustype[] = {
+    {0, "Manual"},
+    {1, "Auto"},
+    {2, "Auto"},
+    {3, "Close-Up (Macro Mode)"},
+    {7, "Infinity Mode"},
+    {8, "Locked (Pan Mode)"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_quality[] = {
+    {2, "Normal"},
+    {3, "Fine"},
+    {5, "Superfine"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_flash[] = {
+    {0, "Off"},
+    {1, "Auto"},
+    {2, "On"},
+    {3, "Red-Eye Reduction"},
+    {4, "Slow-Synchro"},
+    {5, "Red-Eye Reduction (Auto)"},
+    {6, "Red-Eye Reduction (On)"},
+    {16, "External Flash"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_drive[] = {
+    {0, "Single"},
+    {1, "Continuous"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_focus1[] = {
+    {0, "One-Shot"},
+    {1, "AI Servo"},
+    {2, "AI Focus"},
+    {3, "Manual"},
+    {4, "Single"},
+    {5, "Continuous"},
+    {6, "Manual"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_imagesz[] = {
+    {0, "Large"},
+    {1, "Medium"},
+    {2, "Small"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_shoot[] = {
+    {0, "Full Auto"},
+    {1, "Manual"},
+    {2, "Landscape"},
+    {3, "Fast Shutter"},
+    {4, "Slow Shutter"},
+    {5, "Night"},
+    {6, "Black & White"},
+    {7, "Sepia"},
+    {8, "Portrait"},
+    {9, "Sports"},
+    {10, "Macro/Close-Up"},
+    {11, "Pan Focus"},
+    {19, "Indoor"},
+    {22, "Underwater"},
+    {24, "Kids & Pets"},
+    {25, "Night Snapshot"},
+    {-1, "Unknown"},
+};
+
+// Not attached to a row: the digital-zoom element is formatted by hand.
+constexpr valdesc canon_dzoom[] = {
+    {0, "None"},
+    {1, "x2"},
+    {2, "x4"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_range[] = {
+    {0, "Normal"},
+    {1, "High"},
+    {65535, "Low"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_iso[] = {
+    {15, "Auto"},
+    {16, "50"},
+    {17, "100"},
+    {18, "200"},
+    {19, "400"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_meter[] = {
+    {0, "Default"},
+    {1, "Spot"},
+    {3, "Evaluative"},
+    {4, "Partial"},
+    {5, "Center-Weighted"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_expmode[] = {
+    {0, "Easy Shooting"},
+    {1, "Program"},
+    {2, "Tv-Priority"},
+    {3, "Av-Priority"},
+    {4, "Manual"},
+    {5, "A-DEP"},
+    {6, "DEP"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_whitebal[] = {
+    {0, "Auto"},
+    {1, "Daylight"},
+    {2, "Cloudy"},
+    {3, "Tungsten"},
+    {4, "Fluorescent"},
+    {5, "Flash"},
+    {6, "Custom"},
+    {7, "Black & White"},
+    {8, "Shade"},
+    {9, "Manual Temperature"},
+    {14, "Daylight Fluorescent"},
+    {15, "Custom 1"},
+    {16, "Custom 2"},
+    {17, "Underwater"},
+    {-1, "Unknown"},
+};
+
+// The note's tag table.  Types and counts are what the cameras write; they
+// are not checked.
+const tagdef canon_tags[] = {
+    {0x0001, TIFF_SHORT, 0, LEVEL_UNKNOWN, "Canon1Tag", "Canon Tag1 Offset", nullptr},
+    {0x0004, TIFF_SHORT, 0, LEVEL_UNKNOWN, "Canon4Tag", "Canon Tag4 Offset", nullptr},
+    {0x0006, TIFF_ASCII, 32, LEVEL_VERBOSE, "ImageType", "Image Type", nullptr},
+    {0x0007, TIFF_ASCII, 24, LEVEL_CAMERA, "FirmwareVer", "Firmware Version", nullptr},
+    {0x0008, TIFF_LONG, 1, LEVEL_IMAGE, "ImgNum", "Image Number", nullptr},
+    {0x0009, TIFF_ASCII, 32, LEVEL_CAMERA, "OwnerName", "Owner Name", nullptr},
+    {0x000C, TIFF_LONG, 1, LEVEL_CAMERA, "Serial", "Serial Number", nullptr},
+    {0x000F, TIFF_SHORT, 0, LEVEL_UNKNOWN, "CustomFunc", "Custom Function", nullptr},
+    {0x0090, TIFF_SHORT, 0, LEVEL_UNKNOWN, "CustomFunc", "Custom Function", nullptr},
+    {0x0093, TIFF_SHORT, 0, LEVEL_UNKNOWN, "Canon93Tag", "Canon Tag93 Offset", nullptr},
+    {0x00A0, TIFF_SHORT, 0, LEVEL_UNKNOWN, "CanonA0Tag", "Canon TagA0 Offset", nullptr},
+    {0xFFFF, 0, 0, LEVEL_UNKNOWN, "CanonUnknown", "Canon Unknown", nullptr},
+};
+
+// Camera settings (tag 0x0001), by element.
+const tagdef canon_tags01[] = {
+    {0, TIFF_SHORT, 1, LEVEL_VERBOSE, "Canon1Len", "Canon Tag1 Length", nullptr},
+    {1, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonMacroMode", "Macro Mode", canon_macro},
+    {2, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonTimerLen", "Self-Timer Length", nullptr},
+    {3, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonQuality", "Compression Setting", canon_quality},
+    {4, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonFlashMode", "Flash Mode", canon_flash},
+    {5, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonDriveMode", "Drive Mode", canon_drive},
+    {7, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonFocusMode", "Focus Mode", canon_focus1},
+    {10, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonImageSize", "Image Size", canon_imagesz},
+    {11, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonShootMode", "Shooting Mode", canon_shoot},
+    {12, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonDigiZoom", "Digital Zoom", nullptr},
+    {13, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonContrast", "Contrast", canon_range},
+    {14, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonSaturate", "Saturation", canon_range},
+    {15, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonSharpness", "Sharpness", canon_range},
+    {16, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonISO", "ISO Speed Rating", canon_iso},
+    {17, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonMeterMode", "Metering Mode", canon_meter},
+    {18, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonFocusType", "Focus Type", canon_focustype},
+    {19, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonAFPoint", "Autofocus Point", nullptr},
+    {20, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonExpMode", "Exposure Mode", canon_expmode},
+    {23, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonMaxFocal", "Max Focal Length", nullptr},
+    {24, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonMinFocal", "Min Focal Length", nullptr},
+    {25, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonFocalUnits", "Focal Units/mm", nullptr},
+    {28, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonFlashAct", "Flash Activity", nullptr},
+    {29, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonFlashDet", "Flash Details", nullptr},
+    {36, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonDZoomRes", "Zoomed Resolution", nullptr},
+    {37, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonBZoomRes", "Base Zoom Resolution", nullptr},
+    {0xFFFF, TIFF_SHORT, 1, LEVEL_UNKNOWN, "Canon01Unknown", "Canon Tag1 Unknown", nullptr},
+};
+
+// Shot information (tag 0x0004), by element.
+const tagdef canon_tags04[] = {
+    {0, TIFF_SHORT, 1, LEVEL_VERBOSE, "Canon4Len", "Canon Tag4 Length", nullptr},
+    {2, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonSensorSpeed", "Sensor ISO Speed", nullptr},
+    {6, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonExpComp", "Exposure Compensation", nullptr},
+    {7, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonWhiteB", "White Balance", canon_whitebal},
+    {9, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonSequence", "Sequence Number", nullptr},
+    {14, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonAFPoint2", "Autofocus Point", nullptr},
+    {15, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonFlashBias", "Flash Bias", nullptr},
+    {19, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonSubjDst", "Subject Distance", nullptr},
+    {0xFFFF, TIFF_SHORT, 1, LEVEL_UNKNOWN, "Canon04Unknown", "Canon Tag4 Unknown", nullptr},
+};
+
+// Colour (tag 0x00A0), by element.
+const tagdef canon_tagsA0[] = {
+    {0, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonA0Len", "Canon TagA0 Length", nullptr},
+    {9, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonColorTemp", "Color Temperature", nullptr},
+    {10, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonColorMatrix", "Color Matrix", nullptr},
+    {0xFFFF, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonA0Unknown", "Canon TagA0 Unknown", nullptr},
+};
+
+// File number (tag 0x0093), by element.
+const tagdef canon_tags93[] = {
+    {0, TIFF_SHORT, 1, LEVEL_VERBOSE, "Canon93Len", "Canon Tag93 Length", nullptr},
+    {1, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonActuateMult", "Actuation Multiplier", nullptr},
+    {2, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonActuateCount", "Actuation Counter", nullptr},
+    {0xFFFF, TIFF_SHORT, 1, LEVEL_UNKNOWN, "Canon93Unknown", "Canon Tag93 Unknown", nullptr},
+};
+
+// Any other array, split only for the parse trace.
+const tagdef canon_tagsunk[] = {
+    {0xFFFF, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonUnknown", "Canon Unknown", nullptr},
+};
+
+// ---------------------------------------------------------------------------
+// Reading the arrays.
+
+namespace {
+
+int typesize(uint16_t type) {
+    const fieldtype *t = ftypes;
+    while (t->type != 0 && t->type != type) t++;
+    return t->size;
+}
+
+// The four bytes of the value field in file order.  A single SHORT keeps
+// only its first two bytes in rawval.
+std::array<unsigned char, 4> valuefield(const proprec &prop, int bigendian) {
+    if ((prop.ftype == TIFF_SHORT || prop.ftype == TIFF_SSHORT) && prop.count <= 1) {
+        const auto v = static_cast<unsigned char>(prop.rawval & 0xFF);
+        const auto hi = static_cast<unsigned char>(prop.rawval >> 8 & 0xFF);
+        if (bigendian == 1) return {hi, v, 0, 0};
+        return {v, hi, 0, 0};
+    }
+    return fieldbytes(prop, bigendian);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> canon_elements(const proprec &array, const tiffctx &ctx) {
+    const uint64_t count = array.count;
+    const uint64_t stored = count * static_cast<uint64_t>(typesize(array.ftype));
+    std::vector<uint32_t> elems;
+    if (stored <= 4) {
+        // A value of four bytes or less stands in the entry itself: rawval
+        // holds the elements, not their offset.
+        if (count > 2) return std::nullopt;
+        const std::array<unsigned char, 4> b = valuefield(array, ctx.bigendian);
+        for (uint64_t i = 0; i < count; i++)
+            elems.push_back(static_cast<uint32_t>(exif2byte(b.data() + 2 * i, ctx.bigendian)));
+        return elems;
+    }
+    const unsigned char *p = ctx.at(array.rawval, 2 * count);
+    if (!p) return std::nullopt;
+    elems.reserve(count);
+    for (uint64_t i = 0; i < count; i++)
+        elems.push_back(static_cast<uint32_t>(exif2byte(p + 2 * i, ctx.bigendian)));
+    return elems;
+}
+
+namespace {
+
+constexpr uint16_t TAG_ISOSPEED = 0x8827;
+constexpr uint16_t TAG_METERING = 0x9207;
+constexpr uint16_t TAG_SUBJECTDIST = 0x9206;
+constexpr uint16_t TAG_WHITEBALANCE = 0xA403;
+
+constexpr uint32_t WB_MANUALTEMP = 9;
+
+// Formats one element of an array; returns 0 when it left the child alone.
+using elemfun = int (*)(proprec &child, const proprec &array, const std::vector<uint32_t> &elems,
+                        propset &ps);
+
+int16_t signed16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+bool modelhas(const propset &ps, const char *word) {
+    return ps.model && ps.model->find(word) != std::string::npos;
+}
+
+// Exposure value of a number in 1/32 EV, written "%.2f EV" into text when
+// one is given.
+double calcev(std::string *text, size_t size, int16_t value) {
+    const double ev = value / 32.0;
+    if (text) {
+        std::string buf(size, '\0');
+        snprintf(buf.data(), size, "%.2f EV", ev);
+        buf.resize(strlen(buf.c_str()));
+        *text = std::move(buf);
+    }
+    return ev;
+}
+
+// Splits the array into one child per element, named from the table.  With
+// an element formatter, element 0 must hold the array's length in bytes.
+int canon_subval(proprec &array, propset &ps, const tagdef *table, elemfun format) {
+    std::optional<std::vector<uint32_t>> elems = canon_elements(array, ps.mkrtiff);
+    if (!elems || (format && (elems->empty() || (*elems)[0] != 2 * uint64_t{array.count}))) {
+        exifwarn("Canon maker tag appears corrupt");
+        return 0;
+    }
+    if (debug)
+        printf("Processing %s (0x%04X) directory, %d entries\n", array.name, array.tagnum,
+               static_cast<int32_t>(array.count));
+
+    for (size_t i = 0; i < elems->size(); i++) {
+        const uint32_t v = (*elems)[i];
+        const tagdef *row = findtag(table, static_cast<uint32_t>(i));
+        proprec &child = childprop(ps, array);
+        child.tagnum = static_cast<uint16_t>(i);
+        child.rawval = v;
+        child.table = table;
+        child.name = row->name;
+        child.descr = row->descr;
+        child.level = row->level;
+        if (row->values) child.text = finddescr(row->values, v);
+        dumpprop(child, nullptr);
+        if (format && !format(child, array, *elems, ps) && child.level == LEVEL_UNKNOWN)
+            settextf(child, 31, "num %02d, val 0x%04X", static_cast<int>(i), v);
+    }
+    if (debug) printf("\n");
+    return 1;
+}
+
+// The child of the array for that table and element, or null.
+proprec *childof(proprec &array, const tagdef *table, uint16_t element) {
+    for (proprec *p = array.next; p && p->parent == &array; p = p->next)
+        if (p->table == table && p->tagnum == element) return p;
+    return nullptr;
+}
+
+uint16_t levelby(uint32_t v) { return v == 0 ? LEVEL_VERBOSE : LEVEL_IMAGE; }
+
+// Unknown ISO and metering texts stay in the background; known ones stand
+// in for the standard property.
+void supersedeknown(proprec &child, uint16_t tag) {
+    if (child.text && *child.text == "Unknown")
+        child.level = LEVEL_VERBOSE;
+    else
+        child.overrides = tag;
+}
+
+void digitalzoom(proprec &child, const std::vector<uint32_t> &elems) {
+    const uint32_t v = child.rawval;
+    child.level = levelby(v);
+    // A zoom of 3 is the ratio of two resolutions; without the zoomed one
+    // there is no ratio, and the table's text is shown.
+    if (v == 3 && elems.size() >= 38 && elems[36] != 0)
+        settextf(child, 31, "x%.1f", 2.0 * elems[37] / elems[36]);
+    else
+        child.text = finddescr(canon_dzoom, v);
+}
+
+int canon_prop01(proprec &child, const proprec &, const std::vector<uint32_t> &elems,
+                 propset &) {
+    const uint32_t v = child.rawval;
+    switch (child.tagnum) {
+    case 2:  // self-timer, in tenths of a second
+        child.level = levelby(v);
+        settextf(child, 31, "%d sec", static_cast<int>(v / 10));
+        return 1;
+    case 5:  // drive mode
+        if (v == 0 && elems[2] != 0) child.text = "Timed";
+        return 1;
+    case 12:
+        digitalzoom(child, elems);
+        return 1;
+    case 16:
+        supersedeknown(child, TAG_ISOSPEED);
+        return 1;
+    case 17:
+        supersedeknown(child, TAG_METERING);
+        return 1;
+    case 20:  // exposure mode
+        child.level = levelby(v);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Sensor speed from its logarithmic code: 100 * 2^(s/32) / 32.
+void sensorspeed(proprec &child) {
+    const double s = signed16(child.rawval);
+    const double speed = std::trunc(std::exp(std::log(2.0) * s / 32) * 100 / 32 + 0.5);
+    // Codes far beyond any real speed would not fit the number: they keep
+    // the stored value.
+    if (speed <= INT32_MAX) settextf(child, 31, "%d", static_cast<int>(speed));
+}
+
+bool exactmodel(const propset &ps, const char *const *models) {
+    if (!ps.model) return false;
+    for (; *models; models++)
+        if (*ps.model == *models) return true;
+    return false;
+}
+
+// Models whose subject distance is counted in millimetres.
+constexpr const char *millimetremodels[] = {
+    "Canon PowerShot A10", "Canon PowerShot S110", "Canon PowerShot S30",
+    "Canon PowerShot S40", "Canon EOS 10D",        nullptr,
+};
+
+void subjectdistance(proprec &child, propset &ps) {
+    const uint32_t v = child.rawval;
+    if (v == 0) {
+        child.level = LEVEL_VERBOSE;
+        child.text = "Unknown";
+        return;
+    }
+    const double divisor = exactmodel(ps, millimetremodels) ? 1000 : 100;
+    if (v == 0xFFFF)
+        child.text = "Infinity";
+    else
+        settextf(child, 31, "%.3f m", v / divisor);
+
+    // The standard distance wins when it says something; one that is
+    // unknown, or that could not be read at all, gives way.
+    const proprec *standard = findprop(ps.props, tags, TAG_SUBJECTDIST);
+    if (!standard) return;
+    if (!standard->text || *standard->text == "Unknown")
+        child.overrides = TAG_SUBJECTDIST;
+    else
+        child.level = LEVEL_VERBOSE;
+}
+
+int canon_prop04(proprec &child, const proprec &, const std::vector<uint32_t> &, propset &ps) {
+    const uint32_t v = child.rawval;
+    switch (child.tagnum) {
+    case 2:
+        sensorspeed(child);
+        return 1;
+    case 6:  // exposure compensation, in 1/32 EV
+        calcev(&child.text.emplace(), 15, signed16(v));
+        child.level = LEVEL_IMAGE;
+        return 1;
+    case 7:
+        child.overrides = TAG_WHITEBALANCE;
+        return 1;
+    case 9:  // sequence number
+        child.level = levelby(v);
+        return 1;
+    case 15:  // flash bias, in 1/32 EV
+        if (calcev(&child.text.emplace(), 15, signed16(v)) == 0) child.level = LEVEL_VERBOSE;
+        return 1;
+    case 19:
+        subjectdistance(child, ps);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int canon_propA0(proprec &child, const proprec &, const std::vector<uint32_t> &, propset &) {
+    if (child.tagnum != 9) return 0;
+    settextf(child, 31, "%d K", static_cast<int>(child.rawval));
+    return 1;
+}
+
+// A colour temperature applies only when it was set by hand.
+void colourtemperature(proprec &array, propset &ps) {
+    const proprec *wb = findprop(ps.props, canon_tags04, 7);
+    if (!wb || wb->rawval == WB_MANUALTEMP) return;
+    if (proprec *temp = childof(array, canon_tagsA0, 9)) temp->level = LEVEL_NOTAPPLICABLE;
+}
+
+// The lens's focal range from the camera settings.
+void lenssize(proprec &array, propset &ps) {
+    std::optional<std::vector<uint32_t>> elems = canon_elements(array, ps.mkrtiff);
+    if (!elems || elems->size() < 26) return;
+    const uint32_t max = (*elems)[23], min = (*elems)[24], units = (*elems)[25];
+    if (units == 0 || (min == 0 && max == 0)) return;
+
+    proprec &lens = childprop(ps, array);
+    lens.name = "CanonLensSz";
+    lens.descr = "Lens Size";
+    const double u = units;
+    if (min == max) {
+        settextf(lens, 32, "%.2f mm", max / u);
+        lens.level = LEVEL_VERBOSE;
+    } else {
+        settextf(lens, 32, "%.2f - %.2f mm", min / u, max / u);
+        lens.level = LEVEL_LENS;
+    }
+}
+
+// Tag 0x0008: directory and file number of the picture.
+void imagenumber(proprec &prop) {
+    settextf(prop, 31, "%03d-%04d", static_cast<int>(prop.rawval / 10000),
+             static_cast<int>(prop.rawval % 10000));
+    if (prop.rawval == 0) prop.level = LEVEL_VERBOSE;
+}
+
+// Tag 0x0093: the 20D stores the picture's directory and file number, other
+// models their shutter count.
+void filenumber(proprec &prop, propset &ps) {
+    if (!ps.model) {
+        exifwarn("Canon model unset; please report to author");
+        return;
+    }
+    if (!canon_subval(prop, ps, canon_tags93, nullptr)) return;
+    const proprec *a = findprop(ps.props, canon_tags93, 1);
+    const proprec *b = findprop(&prop, canon_tags93, 2);
+
+    if (modelhas(ps, "20D")) {
+        // Both halves are needed: the directory lies in the first's high bits.
+        const uint32_t dir = a && b ? a->rawval >> 6 : 0;
+        const uint32_t file = a && b ? (a->rawval & 63) * 256 + b->rawval : 0;
+        if (dir == 0) return;
+        proprec &num = childprop(ps, prop);
+        num.name = "ImgNum";
+        num.descr = "Image Number";
+        num.level = LEVEL_IMAGE;
+        settextf(num, 31, "%03d-%04d", static_cast<int>(dir), static_cast<int>(file));
+    } else {
+        const uint32_t n = a && b ? a->rawval * 65536 + b->rawval : 0;
+        if (n == 0) return;
+        proprec &count = childprop(ps, prop);
+        count.name = "CanonActuations";
+        count.descr = "Camera Actuations";
+        count.level = LEVEL_IMAGE;
+        count.rawval = n;
+    }
+}
+
+// Tag 0x000F: the custom functions' numbering depends on the camera family.
+const tagdef *customtable(const propset &ps) {
+    if (!ps.model) {
+        exifwarn("Canon model unset; please report to author");
+        return nullptr;
+    }
+    if (modelhas(ps, "10D")) return canon_10dcustom;
+    if (modelhas(ps, "D30") || modelhas(ps, "D60")) return canon_d30custom;
+    if (modelhas(ps, "20D")) return canon_20dcustom;
+    exifwarn2("Custom function unsupported; please report to author", ps.model->c_str());
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<ifdrec> canon_ifd(uint32_t offset, tiffctx &ctx) {
+    std::optional<ifdrec> ifd;
+    readifd(offset, ifd, canon_tags, ctx);  // the link to a next IFD is ignored
+    if (!ifd) return {};
+    return {*ifd};
+}
+
+void canon_prop(proprec &prop, propset &ps) {
+    switch (prop.tagnum) {
+    case 0x0001:
+        if (canon_subval(prop, ps, canon_tags01, canon_prop01)) lenssize(prop, ps);
+        break;
+    case 0x0004:
+        canon_subval(prop, ps, canon_tags04, canon_prop04);
+        break;
+    case 0x0008:
+        imagenumber(prop);
+        break;
+    case 0x000C:
+        settextf(prop, 11, "%010d", static_cast<int32_t>(prop.rawval));
+        break;
+    case 0x000F:
+        if (const tagdef *table = customtable(ps)) canon_custom(prop, table, ps);
+        break;
+    case 0x0090:
+        canon_custom(prop, canon_1dcustom, ps);
+        break;
+    case 0x0093:
+        filenumber(prop, ps);
+        break;
+    case 0x00A0:
+        if (canon_subval(prop, ps, canon_tagsA0, canon_propA0)) colourtemperature(prop, ps);
+        break;
+    default:
+        if (debug && prop.ftype == TIFF_SHORT && prop.count > 1)
+            canon_subval(prop, ps, canon_tagsunk, nullptr);
+        break;
+    }
+}
