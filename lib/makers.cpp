@@ -7,7 +7,7 @@
 const makerdef makers[] = {
     {0, "unknown", nullptr, nullptr},
     {1, "canon", nullptr, nullptr},
-    {2, "olympus", nullptr, nullptr},
+    {2, "olympus", olympus_prop, olympus_ifd},
     {3, "fujifilm", nullptr, nullptr},
     {4, "nikon", nullptr, nullptr},
     {5, "casio", nullptr, nullptr},
