@@ -12,7 +12,7 @@ const makerdef makers[] = {
     {4, "nikon", nullptr, nullptr},
     {5, "casio", nullptr, nullptr},
     {6, "minolta", nullptr, nullptr},
-    {7, "sanyo", nullptr, nullptr},
+    {7, "sanyo", sanyo_prop, sanyo_ifd},
     {8, "asahi", nullptr, nullptr},
     {9, "pentax", nullptr, nullptr},
     {10, "leica", nullptr, nullptr},
