@@ -10,7 +10,7 @@ const makerdef makers[] = {
     {2, "olympus", olympus_prop, olympus_ifd},
     {3, "fujifilm", nullptr, nullptr},
     {4, "nikon", nullptr, nullptr},
-    {5, "casio", nullptr, nullptr},
+    {5, "casio", nullptr, casio_ifd},
     {6, "minolta", nullptr, nullptr},
     {7, "sanyo", sanyo_prop, sanyo_ifd},
     {8, "asahi", nullptr, nullptr},
