@@ -1,0 +1,112 @@
+// Olympus maker note: an IFD in the picture's byte order whose value offsets
+// count from the picture's TIFF header, after an optional "OLYMP" signature.
+#include <cstring>
+
+#include "exif.h"
+
+namespace {
+
+constexpr valdesc olympus_quality[] = {
+    {1, "SQ"},
+    {2, "HQ"},
+    {3, "SHQ"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc olympus_macro[] = {
+    {0, "Normal"},
+    {1, "Macro"},
+    {-1, "Unknown"},
+};
+
+constexpr tagdef olympus_tags[] = {
+    {0x0200, TIFF_LONG, 3, LEVEL_UNKNOWN, "OlympusShootMode", "Shooting Mode", nullptr},
+    {0x0201, TIFF_SHORT, 1, LEVEL_IMAGE, "OlympusQuality", "Compression Setting", olympus_quality},
+    {0x0202, TIFF_SHORT, 1, LEVEL_IMAGE, "OlympusMacroMode", "Macro Mode", olympus_macro},
+    {0x0204, TIFF_RATIONAL, 1, LEVEL_UNKNOWN, "OlympusDigiZoom", "Digital Zoom", nullptr},
+    {0x0207, TIFF_ASCII, 5, LEVEL_UNKNOWN, "FirmwareVer", "Firmware Version", nullptr},
+    {0x0208, TIFF_ASCII, 52, LEVEL_UNKNOWN, "OlympusPicInfo", "Picture Info", nullptr},
+    {0x0209, 0, 32, LEVEL_UNKNOWN, "OlympusCameraID", "Camera ID", nullptr},
+    {0xFFFF, 0, 0, LEVEL_UNKNOWN, "Unknown", "Olympus Unknown", nullptr},
+};
+
+// The parts of the shooting-mode value, in the order they are stored.
+struct shootpart {
+    const char *name;
+    const char *descr;
+};
+constexpr shootpart olympus_shootparts[] = {
+    {"OlympusPicMode", "Picture Mode"},
+    {"OlympusSeqNum", "Sequence Number"},
+    {"OlympusPanDir", "Panoramic Direction"},
+};
+
+constexpr char olympus_sig[] = "OLYMP";  // followed by a NUL and two version bytes
+constexpr size_t olympus_siglen = sizeof olympus_sig;  // the NUL counts
+constexpr uint32_t olympus_ifdpos = 8;
+
+constexpr uint16_t TAG_SHOOTMODE = 0x0200;
+constexpr uint16_t TAG_DIGIZOOM = 0x0204;
+constexpr uint16_t TAG_IMAGENUMBER = 0x0008;
+
+// Splits the three shooting-mode words into children.  When the words do
+// not all lie inside the data, the property keeps only its own number.
+void shootmode(proprec &prop, propset &ps) {
+    constexpr size_t n = std::size(olympus_shootparts);
+    const tiffctx &ctx = ps.mkrtiff;
+    if (!ctx.inrange(prop.rawval, 4 * n)) return;
+    for (size_t i = 0; i < n; i++) {
+        proprec &child = childprop(ps, prop);
+        child.name = olympus_shootparts[i].name;
+        child.descr = olympus_shootparts[i].descr;
+        child.level = LEVEL_UNKNOWN;
+        child.rawval = *ctx.get4(uint64_t{prop.rawval} + 4 * i);
+    }
+}
+
+// The zoom ratio as a factor.  A ratio outside the data keeps its text; a
+// zero denominator reads as the generic rational rule has it.
+void digizoom(proprec &prop, propset &ps) {
+    const tiffctx &ctx = ps.mkrtiff;
+    if (!ctx.inrange(prop.rawval, 8)) return;
+    const uint32_t num = *ctx.get4(prop.rawval);
+    const uint32_t den = *ctx.get4(uint64_t{prop.rawval} + 4);
+    if (num == den)
+        prop.text = "None";
+    else if (den == 0)
+        prop.text = "Infinite";
+    else
+        settextf(prop, 32, "x%.1f", static_cast<double>(num) / den);
+}
+
+}  // namespace
+
+std::vector<ifdrec> olympus_ifd(uint32_t offset, tiffctx &ctx) {
+    // A note too short to hold the signature holds no IFD either.
+    const unsigned char *sig = ctx.at(offset, olympus_siglen);
+    if (!sig) return {};
+    const uint64_t ifdpos =
+        memcmp(sig, olympus_sig, olympus_siglen) == 0 ? uint64_t{offset} + olympus_ifdpos : offset;
+    if (ifdpos > UINT32_MAX) return {};
+    std::optional<ifdrec> ifd;
+    readifd(static_cast<uint32_t>(ifdpos), ifd, olympus_tags, ctx);
+    if (!ifd) return {};
+    return {*ifd};
+}
+
+void olympus_prop(proprec &prop, propset &ps) {
+    switch (prop.tagnum) {
+    case TAG_SHOOTMODE:
+        shootmode(prop, ps);
+        break;
+    case TAG_DIGIZOOM:
+        digizoom(prop, ps);
+        break;
+    case TAG_IMAGENUMBER:
+        settextf(prop, 32, "%03d-%04d", static_cast<int>(prop.rawval / 10000),
+                 static_cast<int>(prop.rawval % 10000));
+        break;
+    default:
+        break;
+    }
+}
