@@ -2,6 +2,7 @@
 // are mostly arrays of 16-bit numbers.  Each array is split into one
 // property per element; a few properties are derived from the elements, and
 // some elements supersede the standard properties of the picture.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -311,6 +312,22 @@ double calcev(std::string *text, size_t size, int16_t value) {
     return ev;
 }
 
+// The text of an element no rule formats, "num %02d, val 0x%04X" of its
+// index and value.  Most elements of the arrays are such, so the text is
+// made without the formatter.
+void unnamedtext(proprec &child, size_t index, uint32_t v) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    char buf[32] = "num ";
+    char *p = buf + 4;
+    if (index < 10) *p++ = '0';
+    p = std::to_chars(p, buf + 16, index).ptr;
+    memcpy(p, ", val 0x", 8);
+    p += 8;
+    for (int shift = 12; shift >= 0; shift -= 4) *p++ = hex[(v >> shift) & 0xF];
+    *p = '\0';
+    settext(child, buf);
+}
+
 // Splits the array into one child per element, named from the table.  With
 // an element formatter, element 0 must hold the array's length in bytes.
 int canon_subval(proprec &array, propset &ps, const tagdef *table, elemfun format) {
@@ -336,7 +353,7 @@ int canon_subval(proprec &array, propset &ps, const tagdef *table, elemfun forma
         if (row->values) child.text = finddescr(row->values, v);
         dumpprop(child, nullptr);
         if (format && !format(child, array, *elems, ps) && child.level == LEVEL_UNKNOWN)
-            settextf(child, 31, "num %02d, val 0x%04X", static_cast<int>(i), v);
+            unnamedtext(child, i, v);
     }
     if (debug) printf("\n");
     return 1;

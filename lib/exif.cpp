@@ -2,11 +2,12 @@
 // decoding with the generic value texts, and the interpretation pass.
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <algorithm>
 
 #include "exif.h"
 
@@ -32,6 +33,20 @@ constexpr uint16_t NO_PARENT = 0xFFFF;
 // ---------------------------------------------------------------------------
 // IFD reading.
 
+namespace {
+
+// Adds the value to a sorted set held in a vector; false when it was there
+// already.  A block holds a handful of IFDs, so a vector beats a tree.
+template <typename T>
+bool firstvisit(std::vector<T> &seen, T value) {
+    auto it = std::lower_bound(seen.begin(), seen.end(), value);
+    if (it != seen.end() && *it == value) return false;
+    seen.insert(it, value);
+    return true;
+}
+
+}  // namespace
+
 uint32_t readifd(uint32_t offset, std::optional<ifdrec> &slot, const tagdef *table,
                  const tiffctx &ctx) {
     slot.reset();
@@ -52,8 +67,8 @@ uint32_t readifd(uint32_t offset, std::optional<ifdrec> &slot, const tagdef *tab
 
 std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx &ctx) {
     std::vector<ifdrec> chain;
-    std::set<uint32_t> seen;  // a chain that leads back to itself ends there
-    while (seen.insert(offset).second) {
+    std::vector<uint32_t> seen;  // a chain that leads back to itself ends there
+    while (firstvisit(seen, offset)) {
         std::optional<ifdrec> slot;
         uint32_t next = readifd(offset, slot, table, ctx);
         if (!slot) break;
@@ -91,26 +106,32 @@ std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
     // The magnitudes compared are those of the words read as signed numbers.
     const int64_t an = std::llabs(static_cast<int32_t>(static_cast<uint32_t>(n)));
     const int64_t ad = std::llabs(static_cast<int32_t>(static_cast<uint32_t>(d)));
+    // Every decoded rational is shown, so the text is made with to_chars,
+    // which writes what printf's "%lld", "%.1f" and "%d/%d" would.
     char buf[32];
+    char *const end = buf + sizeof buf;
     auto quotient = [&]() -> long long {
         int64_t q = n / d;
         // Unsigned results print as the signed 32-bit word they form.
         return issigned ? q : static_cast<int32_t>(static_cast<uint32_t>(q));
     };
+    auto tenths = [&](double v) { return std::to_chars(buf, end, v, std::chars_format::fixed, 1).ptr; };
     if (n == 0) return "0";
     if (d == 0) return "Infinite";
+    char *p;
     if (an == ad || ad == 1) {
-        snprintf(buf, sizeof buf, "%lld", quotient());
+        p = std::to_chars(buf, end, quotient()).ptr;
     } else if (an > ad) {
-        snprintf(buf, sizeof buf, "%.1f", static_cast<double>(n) / static_cast<double>(d));
+        p = tenths(static_cast<double>(n) / static_cast<double>(d));
     } else if (ad > 2 && an > 1 &&
                std::fabs(static_cast<double>(n) / static_cast<double>(d)) >= 0.1) {
-        snprintf(buf, sizeof buf, "%.1f", static_cast<double>(n) / static_cast<double>(d));
+        p = tenths(static_cast<double>(n) / static_cast<double>(d));
     } else {
-        snprintf(buf, sizeof buf, "%d/%d", static_cast<int32_t>(static_cast<uint32_t>(n)),
-                 static_cast<int32_t>(static_cast<uint32_t>(d)));
+        p = std::to_chars(buf, end, static_cast<int32_t>(static_cast<uint32_t>(n))).ptr;
+        if (p < end) *p++ = '/';
+        p = std::to_chars(p, end, static_cast<int32_t>(static_cast<uint32_t>(d))).ptr;
     }
-    return buf;
+    return std::string(buf, p);
 }
 
 std::array<unsigned char, 4> fieldbytes(const proprec &prop, int bigendian) {
@@ -339,38 +360,39 @@ bool knowntype(uint16_t type) { return type >= TIFF_BYTE && type <= TIFF_DOUBLE;
 void readtag(const unsigned char *entry, int ifdno, const ifdrec &ifd, propset &ps, int mkrflag,
              ifdqueue &queue) {
     const int big = ifd.tiff.bigendian;
-    auto prop = newprop();
     const uint16_t parenttag = ifd.parent ? ifd.parent->tagnum : NO_PARENT;
-
-    prop->tagnum = static_cast<uint16_t>(exif2byte(entry, big));
-    prop->ftype = static_cast<uint16_t>(exif2byte(entry + 2, big));
-    prop->count = exif4byte(entry + 4, big);
-    if ((prop->ftype == TIFF_SHORT || prop->ftype == TIFF_SSHORT) && prop->count <= 1)
-        prop->rawval = static_cast<uint32_t>(exif2byte(entry + 8, big));
-    else
-        prop->rawval = exif4byte(entry + 8, big);
-    prop->ifdno = ifdno;
-    prop->parent = ifd.parent;
-    prop->table = ifd.table;
-
-    const tagdef *row = findtag(ifd.table, prop->tagnum);
-    prop->name = row->name;
-    prop->descr = row->descr;
-    prop->level = row->level;
-
-    if (!knowntype(prop->ftype)) {
-        exifwarn2("unknown TIFF field type; discarding", prop->name);
+    const uint16_t tagnum = static_cast<uint16_t>(exif2byte(entry, big));
+    const uint16_t ftype = static_cast<uint16_t>(exif2byte(entry + 2, big));
+    const tagdef *row = findtag(ifd.table, tagnum);
+    if (!knowntype(ftype)) {
+        exifwarn2("unknown TIFF field type; discarding", row->name);
         return;
     }
+
+    proprec &prop = ps.newrecord();
+    prop.tagnum = tagnum;
+    prop.ftype = ftype;
+    prop.count = exif4byte(entry + 4, big);
+    if ((ftype == TIFF_SHORT || ftype == TIFF_SSHORT) && prop.count <= 1)
+        prop.rawval = static_cast<uint32_t>(exif2byte(entry + 8, big));
+    else
+        prop.rawval = exif4byte(entry + 8, big);
+    prop.ifdno = ifdno;
+    prop.parent = ifd.parent;
+    prop.table = ifd.table;
+    prop.name = row->name;
+    prop.descr = row->descr;
+    prop.level = row->level;
+
     if (parenttag != TAG_MAKERNOTE) {
-        if (row->type && row->type != prop->ftype && prop->tagnum != TAG_USERCOMMENT)
-            exifwarn2("field type mismatch", prop->name);
-        if (row->count && row->count != prop->count && prop->tagnum != TAG_FILESOURCE)
-            exifwarn2("field count mismatch", prop->name);
+        if (row->type && row->type != ftype && tagnum != TAG_USERCOMMENT)
+            exifwarn2("field type mismatch", prop.name);
+        if (row->count && row->count != prop.count && tagnum != TAG_FILESOURCE)
+            exifwarn2("field count mismatch", prop.name);
     }
-    dumpprop(*prop, entry);
-    parsetag(*prop, row, ifd, ps, mkrflag, queue);
-    appendprop(ps, std::move(prop));
+    dumpprop(prop, entry);
+    parsetag(prop, row, ifd, ps, mkrflag, queue);
+    listprop(ps, prop);
 }
 
 }  // namespace
@@ -423,12 +445,12 @@ std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int
     // Decoding appends sub-IFDs to the queue.  An IFD already decoded is
     // not decoded again, so pointers that lead back to it end there.
     ifdqueue queue(chain.begin(), chain.end());
-    std::set<const unsigned char *> decoded;
+    std::vector<const unsigned char *> decoded;
     int ifdno = 0;
     while (!queue.empty()) {
         ifdrec ifd = queue.front();
         queue.pop_front();
-        if (!decoded.insert(ifd.entries).second) continue;
+        if (!firstvisit(decoded, ifd.entries)) continue;
         readtags(ifd, ifdno, *ps, mkrflag, queue);
         ifdno++;
     }

@@ -166,9 +166,16 @@ struct propset {
     int16_t exifmajor = 0;
     int16_t exifminor = 0;
 
-    // Storage of every record of the list; the list order is kept by `next`.
-    std::vector<std::unique_ptr<proprec>> records;
+    // Storage of every record of the list, in blocks that never move, so
+    // that a block's records take one allocation; the list order is kept by
+    // `next`.
+    std::vector<std::unique_ptr<proprec[]>> blocks;
+    size_t records = 0;    // records made
+    size_t blockfree = 0;  // records left in the last block
     proprec *last = nullptr;
+
+    // A new zero-filled record, owned by the propset and not yet listed.
+    proprec &newrecord();
 };
 
 // One IFD waiting to be decoded.
@@ -183,7 +190,11 @@ struct ifdrec {
 using ifdqueue = std::deque<ifdrec>;
 
 std::unique_ptr<proprec> newprop();
-void appendprop(propset &ps, std::unique_ptr<proprec> rec);
+// Puts a record made by the propset's newrecord at the end of its list.
+void listprop(propset &ps, proprec &rec);
+// Moves the record into the propset's storage at the end of its list;
+// returns the listed record.
+proprec &appendprop(propset &ps, proprec &&rec);
 proprec &childprop(propset &ps, proprec &parent);
 proprec *findprop(proprec *first, const tagdef *table, uint32_t tag);
 const tagdef *findtag(const tagdef *table, uint32_t tag);
@@ -196,6 +207,8 @@ void dumpprop(const proprec &prop, const unsigned char *entry);
 // bytes: at most size - 1 characters.
 void settextf(proprec &prop, size_t size, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
+// Gives prop a new text, a copy of text.
+void settext(proprec &prop, const char *text);
 
 // ---------------------------------------------------------------------------
 // TIFF header, IFD reading and tag decoding (exif).
@@ -309,5 +322,33 @@ struct fileclose {
 };
 using openfile = std::unique_ptr<FILE, fileclose>;
 
+// An allocator whose new elements are left uninitialised (for trivial
+// types): a buffer that is read into at once needs no zeroing first.
+template <class T>
+struct noinitalloc : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = noinitalloc<U>;
+    };
+    noinitalloc() = default;
+    template <class U>
+    noinitalloc(const noinitalloc<U> &) noexcept {}
+    template <class U>
+    void construct(U *p) noexcept {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args) {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The bytes of one APP1 payload.
+using segbuf = std::vector<unsigned char, noinitalloc<unsigned char>>;
+
+// The buffer the programs read each APP1 payload into: one for the whole
+// run, so that its storage is reused from segment to segment.
+segbuf &segmentbuffer();
+
 // Reads an APP1 payload of length bytes into buf; false on a short read.
-bool jpegread(FILE *fp, unsigned int length, std::vector<unsigned char> &buf);
+bool jpegread(FILE *fp, unsigned int length, segbuf &buf);

@@ -90,29 +90,47 @@ void exifwarn2(const char *msg, const char *detail) {
 
 std::unique_ptr<proprec> newprop() { return std::make_unique<proprec>(); }
 
-void appendprop(propset &ps, std::unique_ptr<proprec> rec) {
-    proprec *p = rec.get();
-    ps.records.push_back(std::move(rec));
+void listprop(propset &ps, proprec &p) {
     if (ps.last)
-        ps.last->next = p;
+        ps.last->next = &p;
     else
-        ps.props = p;
-    ps.last = p;
+        ps.props = &p;
+    ps.last = &p;
+}
+
+// Blocks double in size, from 16 records up to 256: a small block makes a
+// small picture cheap, and a large note takes a few allocations.
+proprec &propset::newrecord() {
+    static constexpr size_t first = 16, largest = 256;
+    if (blockfree == 0) {
+        const size_t size = blocks.empty() ? first : std::min(largest, 2 * records);
+        blocks.push_back(std::make_unique<proprec[]>(size));
+        blockfree = size;
+    }
+    records++;
+    // The block's records are handed out from its end.
+    return blocks.back()[--blockfree];
+}
+
+proprec &appendprop(propset &ps, proprec &&rec) {
+    proprec &p = ps.newrecord();
+    p = std::move(rec);
+    listprop(ps, p);
+    return p;
 }
 
 proprec &childprop(propset &ps, proprec &parent) {
-    auto rec = newprop();
-    rec->tagnum = parent.tagnum;
-    rec->name = parent.name;
-    rec->descr = parent.descr;
-    rec->level = parent.level;
-    rec->ifdno = parent.ifdno;
-    rec->parent = &parent;
-    rec->next = parent.next;
-    parent.next = rec.get();
-    if (ps.last == &parent) ps.last = rec.get();
-    ps.records.push_back(std::move(rec));
-    return *ps.records.back();
+    proprec &rec = ps.newrecord();
+    rec.tagnum = parent.tagnum;
+    rec.name = parent.name;
+    rec.descr = parent.descr;
+    rec.level = parent.level;
+    rec.ifdno = parent.ifdno;
+    rec.parent = &parent;
+    rec.next = parent.next;
+    parent.next = &rec;
+    if (ps.last == &parent) ps.last = &rec;
+    return rec;
 }
 
 proprec *findprop(proprec *first, const tagdef *table, uint32_t tag) {
@@ -123,45 +141,57 @@ proprec *findprop(proprec *first, const tagdef *table, uint32_t tag) {
 
 namespace {
 
-// The rows of one tag table ordered by tag number, the first row of a
-// number only, and the table's end row.
+// The rows of one tag table by tag number, in an open-addressed hash table
+// of at least twice as many slots as rows: a lookup takes a probe or two.
+// Only the first row of a number is kept, as a walk from the top finds it.
 struct tagindex {
-    std::vector<std::pair<uint16_t, const tagdef *>> rows;
+    std::vector<const tagdef *> slots;  // null: empty
+    size_t mask;
     const tagdef *end;
 
+    static size_t hash(uint32_t tag) { return (tag * 0x9E3779B1u) >> 16; }
+
     explicit tagindex(const tagdef *table) {
-        const tagdef *row = table;
-        for (; row->tag != 0xFFFF; row++) rows.emplace_back(row->tag, row);
-        end = row;
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        rows.erase(std::unique(rows.begin(), rows.end(),
-                               [](const auto &a, const auto &b) { return a.first == b.first; }),
-                   rows.end());
+        size_t rows = 0;
+        while (table[rows].tag != 0xFFFF) rows++;
+        end = table + rows;
+        size_t size = 16;
+        while (size < 2 * rows) size *= 2;
+        slots.assign(size, nullptr);
+        mask = size - 1;
+        for (const tagdef *row = table; row != end; row++) {
+            size_t i = hash(row->tag) & mask;
+            while (slots[i] && slots[i]->tag != row->tag) i = (i + 1) & mask;
+            if (!slots[i]) slots[i] = row;
+        }
     }
     const tagdef *find(uint32_t tag) const {
-        auto it = std::lower_bound(rows.begin(), rows.end(), tag,
-                                   [](const auto &r, uint32_t t) { return r.first < t; });
-        return it != rows.end() && it->first == tag ? it->second : end;
+        for (size_t i = hash(tag) & mask; slots[i]; i = (i + 1) & mask)
+            if (slots[i]->tag == tag) return slots[i];
+        return end;
     }
 };
 
 // Every entry of every picture is looked up, so each table is indexed once,
-// on first use.  The programs use a few dozen tables.
+// on first use.  The programs use a few dozen tables; the last two used
+// are found at once.
 const tagindex &indexof(const tagdef *table) {
     static std::vector<std::pair<const tagdef *, std::unique_ptr<tagindex>>> indexes;
-    static const tagdef *lasttable = nullptr;
-    static const tagindex *last = nullptr;
-    if (table == lasttable) return *last;
+    static std::pair<const tagdef *, const tagindex *> recent[2];
+    if (recent[0].first == table) return *recent[0].second;
+    if (recent[1].first == table) {
+        std::swap(recent[0], recent[1]);
+        return *recent[0].second;
+    }
     auto it = std::find_if(indexes.begin(), indexes.end(),
                            [&](const auto &e) { return e.first == table; });
     if (it == indexes.end()) {
         indexes.emplace_back(table, std::make_unique<tagindex>(table));
         it = indexes.end() - 1;
     }
-    lasttable = table;
-    last = it->second.get();
-    return *last;
+    recent[1] = recent[0];
+    recent[0] = {table, it->second.get()};
+    return *it->second;
 }
 
 }  // namespace
@@ -199,13 +229,28 @@ int catdescr(std::string &buf, const valdesc *table, uint32_t value, size_t size
 }
 
 void settextf(proprec &prop, size_t size, const char *fmt, ...) {
-    std::string buf(size, '\0');
+    // Texts are short: format on the stack, then copy what was made, up to
+    // its first NUL, into the record's text.
+    char small[128];
+    std::unique_ptr<char[]> large;
+    char *buf = small;
+    if (size > sizeof small) {
+        large = std::make_unique<char[]>(size);
+        buf = large.get();
+    }
+    buf[0] = '\0';
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(buf.data(), size, fmt, ap);
+    if (size) vsnprintf(buf, size, fmt, ap);
     va_end(ap);
-    buf.resize(strlen(buf.c_str()));
-    prop.text = std::move(buf);
+    settext(prop, buf);
+}
+
+void settext(proprec &prop, const char *text) {
+    if (prop.text)
+        prop.text->assign(text);
+    else
+        prop.text.emplace(text);
 }
 
 // ---------------------------------------------------------------------------

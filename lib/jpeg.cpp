@@ -156,7 +156,12 @@ FILE *jpegopen(const char *path, const char *mode) {
     return fp;
 }
 
-bool jpegread(FILE *fp, unsigned int length, std::vector<unsigned char> &buf) {
+segbuf &segmentbuffer() {
+    static segbuf buf;
+    return buf;
+}
+
+bool jpegread(FILE *fp, unsigned int length, segbuf &buf) {
     buf.resize(length);
     return fread(buf.data(), 1, length, fp) == length;
 }

@@ -2,10 +2,15 @@
 // when the folder is absent.
 #pragma once
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "exif.h"
+#include "fixture.h"
 
 namespace fx {
 
@@ -68,6 +73,26 @@ inline std::vector<Picture> corpusfolder(const std::string &folder) {
     for (const Picture &p : manifest())
         if (p.path.rfind(folder + "/", 0) == 0) pics.push_back(p);
     return pics;
+}
+
+// The payload of the picture's first APP1 segment that holds Exif data.
+inline std::optional<Bytes> firstexif(const std::string &path) {
+    openfile fp(jpegopen(path.c_str(), "rb"));
+    if (!fp) return std::nullopt;
+    std::optional<Bytes> found;
+    int marker = 0;
+    unsigned int length = 0;
+    for (bool first = true; !found && jpegscan(fp.get(), marker, length, first); first = false) {
+        if (marker != JPEG_M_APP1) {
+            jpegskip(fp.get(), length);
+            continue;
+        }
+        segbuf buf;
+        if (!jpegread(fp.get(), length, buf)) break;
+        if (buf.size() >= 6 && memcmp(buf.data(), "Exif\0\0", 6) == 0)
+            found = Bytes(buf.begin(), buf.end());
+    }
+    return found;
 }
 
 }  // namespace fx

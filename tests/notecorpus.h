@@ -18,27 +18,6 @@
 
 namespace fx {
 
-// The payload of the picture's first APP1 segment that holds Exif data.
-inline std::optional<Bytes> firstexif(const std::string &path) {
-    FILE *fp = jpegopen(path.c_str(), "rb");
-    if (!fp) return std::nullopt;
-    std::optional<Bytes> found;
-    int marker = 0;
-    unsigned int length = 0;
-    for (bool first = true; !found && jpegscan(fp, marker, length, first); first = false) {
-        if (marker != JPEG_M_APP1) {
-            jpegskip(fp, length);
-            continue;
-        }
-        std::vector<unsigned char> buf;
-        if (!jpegread(fp, length, buf)) break;
-        if (buf.size() >= 6 && memcmp(buf.data(), "Exif\0\0", 6) == 0)
-            found = Bytes(buf.begin(), buf.end());
-    }
-    fclose(fp);
-    return found;
-}
-
 struct CorpusRead {
     Picture pic;
     Parsed parsed;             // the first Exif block

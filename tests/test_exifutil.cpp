@@ -373,9 +373,7 @@ struct HandList {
         rec->tagnum = tag;
         rec->table = table;
         rec->name = name;
-        proprec *p = rec.get();
-        appendprop(ps, std::move(rec));
-        return p;
+        return &appendprop(ps, std::move(*rec));
     }
     std::vector<proprec *> order() const {
         std::vector<proprec *> v;

@@ -383,28 +383,6 @@ TEST(FujiDamage, DamagedNotesStayInsideTheData) {
 // ---------------------------------------------------------------------------
 // Real pictures.
 
-// The first Exif APP1 payload of a picture, or none.
-std::optional<Bytes> exifblock(const std::string &path) {
-    FILE *fp = fopen(path.c_str(), "rb");
-    if (!fp) return std::nullopt;
-    std::optional<Bytes> found;
-    int marker = 0;
-    unsigned int length = 0;
-    bool first = true;
-    while (!found && jpegscan(fp, marker, length, first) == 1) {
-        first = false;
-        if (marker != JPEG_M_APP1) {
-            jpegskip(fp, length);
-            continue;
-        }
-        std::vector<unsigned char> buf;
-        if (!jpegread(fp, length, buf)) break;
-        if (buf.size() >= 6 && memcmp(buf.data(), "Exif\0\0", 6) == 0) found = buf;
-    }
-    fclose(fp);
-    return found;
-}
-
 size_t typesize(uint16_t type) {
     const fieldtype *t = ftypes;
     while (t->type != 0 && t->type != type) t++;
@@ -434,7 +412,7 @@ TEST(FujiCorpus, RealPicturesReadAsTheirLayoutSays) {
         const std::string file = fx::corpusfile(pic);
         if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
         progname = "t";
-        std::optional<Bytes> block = exifblock(file);
+        std::optional<Bytes> block = fx::firstexif(file);
         ASSERT_TRUE(block);
         fx::Parsed r = fx::parse(*block);
         ASSERT_TRUE(r.ps);

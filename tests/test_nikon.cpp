@@ -950,30 +950,6 @@ TEST(NikonDamaged, FlippedBytes) {
 // ---------------------------------------------------------------------------
 // The real pictures.
 
-// The APP1 payload of a picture's first Exif segment; empty when none.
-Bytes exifblock(const std::string &path) {
-    FILE *fp = jpegopen(path.c_str(), "rb");
-    if (!fp) return {};
-    Bytes block;
-    for (bool first = true;; first = false) {
-        int marker = 0;
-        unsigned int length = 0;
-        if (jpegscan(fp, marker, length, first) == 0) break;
-        if (marker != JPEG_M_APP1) {
-            jpegskip(fp, length);
-            continue;
-        }
-        std::vector<unsigned char> buf;
-        if (!jpegread(fp, length, buf)) break;
-        if (buf.size() >= 6 && std::memcmp(buf.data(), "Exif\0\0", 6) == 0) {
-            block.assign(buf.begin(), buf.end());
-            break;
-        }
-    }
-    fclose(fp);
-    return block;
-}
-
 // What shotinfo warns about each picture that warns at all.
 struct Expected {
     const char *file;
@@ -1027,9 +1003,9 @@ TEST_P(NikonPicture, PrintsItsNoteAndWarnsOnlyWhereTheRulesDo) {
     EXPECT_EQ(run.err, fx::warnings(expectedfor(pic.path)));
 
     // The library's reading of the note, for the layout and the listing.
-    Bytes block = exifblock(file);
-    ASSERT_FALSE(block.empty());
-    fx::Parsed r = fx::parse(block);
+    std::optional<Bytes> block = fx::firstexif(file);
+    ASSERT_TRUE(block);
+    fx::Parsed r = fx::parse(*block);
     ASSERT_TRUE(r.ps);
     std::vector<const proprec *> props = r.makerprops();
     ASSERT_FALSE(props.empty()) << pic.notelayout;

@@ -160,7 +160,7 @@ int checkprops(const propset *ps) {
     if (!ps) return 0;
     size_t n = 0;
     for (const proprec *p = ps->props; p; p = p->next) {
-        if (++n > ps->records.size()) {
+        if (++n > ps->records) {
             ADD_FAILURE() << "the list is longer than the records it holds";
             return faults + 1;
         }
@@ -178,7 +178,7 @@ int checkprops(const propset *ps) {
             faults++;
         }
     }
-    EXPECT_EQ(n, ps->records.size());
+    EXPECT_EQ(n, ps->records);
     return faults;
 }
 
@@ -217,7 +217,7 @@ TEST_F(RobustnessTest, FixturesParseCleanly) {
         std::unique_ptr<propset> ps = exifparse(copy.data(), copy.size());
         std::string err = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ps);
-        EXPECT_GT(ps->records.size(), 10u);
+        EXPECT_GT(ps->records, 10u);
         checkprops(ps.get());
         // Only the maker note is beyond the library without a maker table.
         EXPECT_TRUE(err == "" || err == "t: maker note not supported\n") << err;

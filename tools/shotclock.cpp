@@ -252,7 +252,7 @@ int doit(FILE *fp, int index) {
             continue;
         }
         long pos = ftell(fp);
-        std::vector<unsigned char> buf;
+        segbuf &buf = segmentbuffer();
         if (!jpegread(fp, length, buf)) {
             say("%s: error reading JPEG (length mismatch)\n", fname);
             return 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "exif.h"
@@ -53,39 +54,42 @@ void foldlevel(proprec &p, int lens) {
         p.level = LEVEL_VERBOSE;
 }
 
-// One property: label, delimiter, then its text or the signed decimal of
-// its value.  Written piece by piece: the pieces are plain text, there is
-// nothing to format but the number.
-void printline(const char *label, const proprec &p) {
-    fputs_unlocked(label, stdout);
-    fputs_unlocked(delim, stdout);
+// One property: label, delimiter, then its text (up to a NUL, as C text)
+// or the signed decimal of its value.
+void appendline(std::string &out, const char *label, const proprec &p) {
+    out += label;
+    out += delim;
     if (p.text) {
-        fputs_unlocked(p.text->c_str(), stdout);
+        out += p.text->c_str();
     } else {
         char num[16];
         auto end = std::to_chars(num, num + sizeof num, static_cast<int32_t>(p.rawval)).ptr;
-        fwrite_unlocked(num, 1, static_cast<size_t>(end - num), stdout);
+        out.append(num, end);
     }
-    putchar_unlocked('\n');
+    out += '\n';
 }
 
 // The file whose first section was printed last: later sections of the
 // same file are set apart by a blank line.
 int prevf = -1;
 
+// One section, made up in a buffer and written at once.
 void printprops(proprec *list, int level, int lens) {
+    static std::string out;
+    out.clear();
     if (!quiet) {
         if (prevf == fnum)
-            printf("\n");
+            out += '\n';
         else
             prevf = fnum;
-        fputs(sectionheader(level), stdout);
+        out += sectionheader(level);
     }
     for (proprec *p = list; p; p = p->next) {
         foldlevel(*p, lens);
         if (p->level != level) continue;
-        printline(p->descr ? p->descr : p->name, *p);
+        appendline(out, p->descr ? p->descr : p->name, *p);
     }
+    fwrite(out.data(), 1, out.size(), stdout);
 }
 
 int doit(FILE *fp, int mask, int lens) {
@@ -102,7 +106,7 @@ int doit(FILE *fp, int mask, int lens) {
             jpegskip(fp, length);
             continue;
         }
-        std::vector<unsigned char> buf;
+        segbuf &buf = segmentbuffer();
         if (!jpegread(fp, length, buf)) {
             exifwarn("error reading JPEG (length mismatch)");
             return 1;

@@ -172,12 +172,12 @@ int writecom(FILE *fp, const char *fname, long pos, const proprec *prop,
     return 0;
 }
 
-bool isexif(const std::vector<unsigned char> &buf) {
+bool isexif(const segbuf &buf) {
     return buf.size() >= sizeof exifid && memcmp(buf.data(), exifid, sizeof exifid) == 0;
 }
 
 // Shows or rewrites the comment of one Exif segment.
-int docomment(FILE *fp, const char *fname, long pos, const std::vector<unsigned char> &buf) {
+int docomment(FILE *fp, const char *fname, long pos, const segbuf &buf) {
     std::unique_ptr<propset> ps = exifscan(buf.data(), buf.size(), 0);
     int result;
     if (!ps || !ps->props) {
@@ -210,7 +210,7 @@ int doit(FILE *fp, const char *fname) {
         // Where the payload starts in the file; a stream that cannot tell
         // (a pipe) gives -1 and fails only when a write is attempted.
         long pos = ftell(fp);
-        std::vector<unsigned char> buf;
+        segbuf &buf = segmentbuffer();
         if (!jpegread(fp, length, buf)) {
             filemsg(fname, "error reading JPEG (length mismatch)");
             return 1;
