@@ -51,10 +51,28 @@ enum : uint16_t {
 // ---------------------------------------------------------------------------
 // Byte order, numbers and diagnostics (exifutil).
 
-int exif2byte(const unsigned char *b, int bigendian);
-int exif2sbyte(const unsigned char *b, int bigendian);
-uint32_t exif4byte(const unsigned char *b, int bigendian);
-int32_t exif4sbyte(const unsigned char *b, int bigendian);
+// Numbers are assembled byte by byte, so the machine's own byte order
+// never matters.  Every field of every entry goes through these: they are
+// defined here, to be inlined.
+inline int exif2byte(const unsigned char *b, int bigendian) {
+    if (bigendian == 1) return (b[0] << 8) | b[1];
+    return (b[1] << 8) | b[0];
+}
+
+inline int exif2sbyte(const unsigned char *b, int bigendian) {
+    return static_cast<int16_t>(static_cast<uint16_t>(exif2byte(b, bigendian)));
+}
+
+inline uint32_t exif4byte(const unsigned char *b, int bigendian) {
+    if (bigendian == 1)
+        return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    return (uint32_t{b[3]} << 24) | (uint32_t{b[2]} << 16) | (uint32_t{b[1]} << 8) | b[0];
+}
+
+inline int32_t exif4sbyte(const unsigned char *b, int bigendian) {
+    return static_cast<int32_t>(exif4byte(b, bigendian));
+}
+
 void byte4exif(uint32_t value, unsigned char *b, int bigendian);
 uint32_t gcd(uint32_t a, uint32_t b);
 

@@ -1,6 +1,9 @@
 // Byte order, numbers, diagnostics, and the property-record helpers.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <charconv>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -12,27 +15,7 @@ const char *progname = "";
 int debug = 0;
 
 // ---------------------------------------------------------------------------
-// Byte order.  Numbers are assembled byte by byte, so the machine's own byte
-// order never matters.
-
-int exif2byte(const unsigned char *b, int bigendian) {
-    if (bigendian == 1) return (b[0] << 8) | b[1];
-    return (b[1] << 8) | b[0];
-}
-
-int exif2sbyte(const unsigned char *b, int bigendian) {
-    return static_cast<int16_t>(static_cast<uint16_t>(exif2byte(b, bigendian)));
-}
-
-uint32_t exif4byte(const unsigned char *b, int bigendian) {
-    if (bigendian == 1)
-        return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
-    return (uint32_t{b[3]} << 24) | (uint32_t{b[2]} << 16) | (uint32_t{b[1]} << 8) | b[0];
-}
-
-int32_t exif4sbyte(const unsigned char *b, int bigendian) {
-    return static_cast<int32_t>(exif4byte(b, bigendian));
-}
+// Byte order.
 
 void byte4exif(uint32_t value, unsigned char *b, int bigendian) {
     for (int i = 0; i < 4; i++) {
@@ -228,22 +211,203 @@ int catdescr(std::string &buf, const valdesc *table, uint32_t value, size_t size
     return meant;
 }
 
-void settextf(proprec &prop, size_t size, const char *fmt, ...) {
-    // Texts are short: format on the stack, then copy what was made, up to
-    // its first NUL, into the record's text.
-    char small[128];
-    std::unique_ptr<char[]> large;
-    char *buf = small;
-    if (size > sizeof small) {
-        large = std::make_unique<char[]>(size);
-        buf = large.get();
+// ---------------------------------------------------------------------------
+// Formatting of property texts.  Every picture has dozens of texts made
+// from printf formats, and the C library's formatter costs more than the
+// rest of the parse.  quickformat writes what vsnprintf writes for the
+// conversions the texts use: %d %i %u %x %X %c %s %f %%, the flags '0' and
+// '+', a width, a precision for %s and %f, and the lengths l and ll for
+// integers.  Anything else, and any text longer than its staging buffer, is
+// left to vsnprintf.
+
+namespace {
+
+class textbuf {
+public:
+    bool put(char c) {
+        if (len_ == sizeof buf_) return false;
+        buf_[len_++] = c;
+        return true;
     }
-    buf[0] = '\0';
-    va_list ap;
+    bool put(const char *s, size_t n) {
+        if (n > sizeof buf_ - len_) return false;
+        memcpy(buf_ + len_, s, n);
+        len_ += n;
+        return true;
+    }
+    bool pad(char c, size_t n) {
+        for (size_t i = 0; i < n; i++)
+            if (!put(c)) return false;
+        return true;
+    }
+    const char *data() const { return buf_; }
+    size_t size() const { return len_; }
+
+private:
+    char buf_[256];
+    size_t len_ = 0;
+};
+
+struct convspec {
+    bool zero = false, plus = false;
+    size_t width = 0;
+    int precision = -1;
+    int length = 0;  // 1: l, 2: ll
+    char conv = 0;
+};
+
+// Reads one conversion after its '%'; false for what quickformat leaves to
+// the C library.
+bool readspec(const char *&f, convspec &s) {
+    for (;; f++) {
+        if (*f == '0') s.zero = true;
+        else if (*f == '+') s.plus = true;
+        else break;
+    }
+    for (; *f >= '0' && *f <= '9'; f++) {
+        s.width = s.width * 10 + static_cast<size_t>(*f - '0');
+        if (s.width > 64) return false;
+    }
+    if (*f == '.') {
+        s.precision = 0;
+        for (f++; *f >= '0' && *f <= '9'; f++) {
+            s.precision = s.precision * 10 + (*f - '0');
+            if (s.precision > 40) return false;
+        }
+    }
+    for (; *f == 'l' && s.length < 2; f++) s.length++;
+    s.conv = *f;
+    if (!s.conv) return false;
+    f++;
+    switch (s.conv) {
+    case 'd': case 'i': case 'u': case 'x': case 'X':
+        return s.precision < 0 && !(s.plus && s.conv != 'd' && s.conv != 'i');
+    case 'c':
+        return s.precision < 0 && !s.zero && !s.plus && s.length == 0;
+    case 's':
+        return !s.zero && !s.plus && s.length == 0;
+    case 'f':
+        return s.length == 0;
+    case '%':
+        return !s.zero && !s.plus && s.width == 0 && s.precision < 0 && s.length == 0;
+    default:
+        return false;
+    }
+}
+
+// A number's text: sign (or '+'), then digits, padded to the width with
+// zeros after the sign or with blanks before it.
+bool putnumber(textbuf &out, const convspec &s, const char *digits, size_t n) {
+    const bool negative = n && digits[0] == '-';
+    const char *sign = negative ? "-" : s.plus ? "+" : "";
+    if (negative) {
+        digits++;
+        n--;
+    }
+    const size_t len = strlen(sign) + n;
+    const size_t fill = s.width > len ? s.width - len : 0;
+    if (!s.zero && !out.pad(' ', fill)) return false;
+    if (!out.put(sign, strlen(sign))) return false;
+    if (s.zero && !out.pad('0', fill)) return false;
+    return out.put(digits, n);
+}
+
+bool quickformat(textbuf &out, const char *f, va_list ap) {
+    while (*f) {
+        if (*f != '%') {
+            if (!out.put(*f++)) return false;
+            continue;
+        }
+        f++;
+        convspec s;
+        if (!readspec(f, s)) return false;
+        char num[64];
+        char *end = num + sizeof num;
+        char *p;
+        switch (s.conv) {
+        case '%':
+            if (!out.put('%')) return false;
+            break;
+        case 'd':
+        case 'i':
+            if (s.length == 2)
+                p = std::to_chars(num, end, va_arg(ap, long long)).ptr;
+            else if (s.length == 1)
+                p = std::to_chars(num, end, va_arg(ap, long)).ptr;
+            else
+                p = std::to_chars(num, end, va_arg(ap, int)).ptr;
+            if (!putnumber(out, s, num, static_cast<size_t>(p - num))) return false;
+            break;
+        case 'u':
+        case 'x':
+        case 'X': {
+            const int base = s.conv == 'u' ? 10 : 16;
+            if (s.length == 2)
+                p = std::to_chars(num, end, va_arg(ap, unsigned long long), base).ptr;
+            else if (s.length == 1)
+                p = std::to_chars(num, end, va_arg(ap, unsigned long), base).ptr;
+            else
+                p = std::to_chars(num, end, va_arg(ap, unsigned), base).ptr;
+            if (s.conv == 'X')
+                for (char *q = num; q < p; q++) *q = static_cast<char>(toupper(*q));
+            if (!putnumber(out, s, num, static_cast<size_t>(p - num))) return false;
+            break;
+        }
+        case 'c': {
+            const char c = static_cast<char>(va_arg(ap, int));
+            if (!out.pad(' ', s.width > 1 ? s.width - 1 : 0) || !out.put(c)) return false;
+            break;
+        }
+        case 's': {
+            const char *str = va_arg(ap, const char *);
+            if (!str) return false;  // the C library's "(null)"
+            const size_t n = s.precision < 0 ? strlen(str)
+                                             : strnlen(str, static_cast<size_t>(s.precision));
+            if (!out.pad(' ', s.width > n ? s.width - n : 0) || !out.put(str, n)) return false;
+            break;
+        }
+        case 'f': {
+            const double v = va_arg(ap, double);
+            // The C library's texts of infinities and NaNs pad otherwise.
+            if (!std::isfinite(v)) return false;
+            const std::to_chars_result r =
+                std::to_chars(num, end, v, std::chars_format::fixed, s.precision < 0 ? 6 : s.precision);
+            if (r.ec != std::errc()) return false;
+            // A negative zero keeps its sign, as in the C library.
+            if (!putnumber(out, s, num, static_cast<size_t>(r.ptr - num))) return false;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void settextf(proprec &prop, size_t size, const char *fmt, ...) {
+    va_list ap, copy;
     va_start(ap, fmt);
-    if (size) vsnprintf(buf, size, fmt, ap);
+    va_copy(copy, ap);
+    textbuf quick;
+    const bool done = quickformat(quick, fmt, ap);
     va_end(ap);
-    settext(prop, buf);
+    if (done) {
+        // As vsnprintf into size bytes: at most size - 1 characters, and
+        // the text ends at a NUL the formatting wrote.
+        const size_t n = size ? std::min(quick.size(), size - 1) : 0;
+        const char *nul = static_cast<const char *>(memchr(quick.data(), '\0', n));
+        const size_t len = nul ? static_cast<size_t>(nul - quick.data()) : n;
+        if (prop.text)
+            prop.text->assign(quick.data(), len);
+        else
+            prop.text.emplace(quick.data(), len);
+    } else {
+        std::unique_ptr<char[]> buf = std::make_unique<char[]>(size ? size : 1);
+        buf[0] = '\0';
+        if (size) vsnprintf(buf.get(), size, fmt, copy);
+        settext(prop, buf.get());
+    }
+    va_end(copy);
 }
 
 void settext(proprec &prop, const char *text) {

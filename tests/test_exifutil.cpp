@@ -6,6 +6,8 @@
 
 #include <array>
 #include <climits>
+#include <limits>
+#include <random>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -552,6 +554,84 @@ TEST_F(UtilTest, FieldTypeNames) {
     for (size_t i = 0; i < want.size(); i++) {
         EXPECT_EQ(ftypes[i].type, want[i].first);
         EXPECT_STREQ(ftypes[i].name, want[i].second);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bounded texts: settextf gives what snprintf gives into a buffer of the
+// size, up to the first NUL, for every format the texts use and for random
+// values, whether it formats them itself or leaves them to the C library.
+
+template <typename... Args>
+std::string reference(size_t size, const char *fmt, Args... args) {
+    std::vector<char> buf(size ? size : 1, '\0');
+    if (size) snprintf(buf.data(), size, fmt, args...);
+    return std::string(buf.data());
+}
+
+template <typename... Args>
+void sametext(size_t size, const char *fmt, Args... args) {
+    proprec p;
+    p.text = "earlier text";  // replaced, whatever it held
+    settextf(p, size, fmt, args...);
+    ASSERT_TRUE(p.text);
+    EXPECT_EQ(*p.text, reference(size, fmt, args...)) << "format \"" << fmt << "\", size " << size;
+}
+
+TEST_F(UtilTest, SettextfWritesWhatSnprintfWrites) {
+    std::mt19937_64 rnd(7);
+    auto anyint = [&]() -> int {
+        switch (rnd() % 4) {
+        case 0: return static_cast<int>(rnd() % 200) - 100;
+        case 1: return static_cast<int>(rnd());
+        case 2: return INT_MIN;
+        default: return INT_MAX;
+        }
+    };
+    auto anydouble = [&]() -> double {
+        switch (rnd() % 7) {
+        case 0: return static_cast<double>(static_cast<int32_t>(rnd())) / (rnd() % 1000 + 1);
+        case 6: return std::numeric_limits<double>::infinity() * (rnd() % 2 ? 1 : -1);
+        case 1: return static_cast<double>(rnd() % 2000) / 8 - 125;  // exact halves, quarters
+        case 2: return -0.0;
+        case 3: return 1e300 * (rnd() % 2 ? 1 : -1);
+        case 4: return static_cast<float>(rnd() % 100000) / 3.0f;
+        default: return std::numeric_limits<double>::quiet_NaN();
+        }
+    };
+    const char *words[] = {"", "Auto", "Center-Weighted Average", "a\tb"};
+    for (size_t size : {1, 2, 5, 7, 8, 9, 14, 16, 31, 32, 96, 300}) {
+        for (int i = 0; i < 300; i++) {
+            const int a = anyint(), b = anyint(), c = anyint();
+            const double x = anydouble(), y = anydouble(), z = anydouble(), w = anydouble();
+            const char *s = words[rnd() % 4], *t = words[rnd() % 4];
+            sametext(size, "%d", a);
+            sametext(size, "%03d-%04d", a, b);
+            sametext(size, "%02d:%02d:%02d", a, b, c);
+            sametext(size, "%02d/%02d/%04d", a, b, c);
+            sametext(size, "%010d", a);
+            sametext(size, "%+d", a);
+            sametext(size, "%d.%02d dp%s", a, b, s);
+            sametext(size, "num %02d, val 0x%04X", a, static_cast<unsigned>(b));
+            sametext(size, "%u %x %5X %lld %ld", static_cast<unsigned>(a), static_cast<unsigned>(b),
+                     static_cast<unsigned>(c), static_cast<long long>(a) * b, static_cast<long>(c));
+            sametext(size, "%c%c%c%c", 'a' + (a & 7), (b & 3) ? 'x' : 0, 'y', 'z');
+            sametext(size, "%s, %s Selected, %s Focused", s, t, s);
+            sametext(size, "%.3s|%5s|%%", s, t);
+            sametext(size, "f/%.1f", x);
+            sametext(size, "x%.1f m", x);
+            sametext(size, "%.2f mm", x);
+            sametext(size, "%.3f m", x);
+            sametext(size, "%+0.1f EV", x);
+            sametext(size, "%0.6f", x);
+            sametext(size, "%02f", x);
+            sametext(size, "%08.2f", x);
+            sametext(size, "%.0f %f", x, y);
+            sametext(size, "%.1f - %.1f mm; f/%.1f - f/%.1f", x, y, z, w);
+            // Conversions left to the C library.
+            sametext(size, "%-5d|%5.3d|% d", a, b, c);
+            sametext(size, "%e %g %#x", x, y, static_cast<unsigned>(a));
+        }
     }
 }
 

@@ -251,7 +251,9 @@ int doit(FILE *fp, int index) {
             jpegskip(fp, length);
             continue;
         }
-        long pos = ftell(fp);
+        // Where the payload starts in the file, for a write; telling costs
+        // a system call, so only a writing run asks.
+        long pos = wflag ? ftell(fp) : -1;
         segbuf &buf = segmentbuffer();
         if (!jpegread(fp, length, buf)) {
             say("%s: error reading JPEG (length mismatch)\n", fname);
@@ -295,9 +297,18 @@ void shotclock_reset() {
     optind = 0;
 }
 
+// With TZ unset, the C library checks the default zone file again at every
+// local-time conversion, a system call each.  Naming that file in TZ gives
+// the same zone, read once.
+static void pinzone() {
+    const char *tz = getenv("TZ");
+    if (!tz) setenv("TZ", ":/etc/localtime", 0);
+}
+
 int shotclock_main(int argc, char **argv) {
     progname = argv[0];
     debug = 0;
+    pinzone();
     bool all = false;
     int c;
     while ((c = getopt(argc, argv, "filqs:t:v:w")) != -1) {

@@ -165,7 +165,11 @@ int shotinfo_main(int argc, char **argv) {
             continue;
         }
         fnum++;
-        if (argc > 1) printf("%s%s:\n", fnum == 1 ? "" : "\n", argv[i]);
+        if (argc > 1) {
+            if (fnum > 1) putchar_unlocked('\n');
+            fputs_unlocked(argv[i], stdout);
+            fputs_unlocked(":\n", stdout);
+        }
         if (doit(fp.get(), mask, lens)) status = 1;
     }
     return status;

@@ -207,9 +207,10 @@ int doit(FILE *fp, const char *fname) {
             jpegskip(fp, length);
             continue;
         }
-        // Where the payload starts in the file; a stream that cannot tell
-        // (a pipe) gives -1 and fails only when a write is attempted.
-        long pos = ftell(fp);
+        // Where the payload starts in the file, for a write; a stream that
+        // cannot tell (a pipe) gives -1 and fails only when a write is
+        // attempted.  Telling costs a system call, so only writing asks.
+        long pos = writemode() ? ftell(fp) : -1;
         segbuf &buf = segmentbuffer();
         if (!jpegread(fp, length, buf)) {
             filemsg(fname, "error reading JPEG (length mismatch)");
