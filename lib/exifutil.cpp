@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 #include "exif.h"
 
@@ -49,6 +50,11 @@ void exifdie(const char *msg) {
 }
 
 void exifmain(int (*body)(int, char **), int argc, char **argv) {
+    // Output to a file or a pipe goes out in blocks of 64 KiB rather than
+    // the stream's default of one disk block; a terminal keeps its line
+    // buffering.  Messages still flush what stands before them.
+    static char outbuf[1 << 16];
+    if (!isatty(STDOUT_FILENO)) setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
     int status;
     try {
         status = body(argc, argv);
@@ -156,25 +162,21 @@ struct tagindex {
 };
 
 // Every entry of every picture is looked up, so each table is indexed once,
-// on first use.  The programs use a few dozen tables; the last two used
-// are found at once.
+// on first use.  The programs use a few dozen tables; a small cache by the
+// table's address finds the index of a table in use at once.
 const tagindex &indexof(const tagdef *table) {
     static std::vector<std::pair<const tagdef *, std::unique_ptr<tagindex>>> indexes;
-    static std::pair<const tagdef *, const tagindex *> recent[2];
-    if (recent[0].first == table) return *recent[0].second;
-    if (recent[1].first == table) {
-        std::swap(recent[0], recent[1]);
-        return *recent[0].second;
-    }
+    static std::pair<const tagdef *, const tagindex *> cache[16];
+    auto &slot = cache[(reinterpret_cast<uintptr_t>(table) / sizeof(tagdef)) % 16];
+    if (slot.first == table) return *slot.second;
     auto it = std::find_if(indexes.begin(), indexes.end(),
                            [&](const auto &e) { return e.first == table; });
     if (it == indexes.end()) {
         indexes.emplace_back(table, std::make_unique<tagindex>(table));
         it = indexes.end() - 1;
     }
-    recent[1] = recent[0];
-    recent[0] = {table, it->second.get()};
-    return *it->second;
+    slot = {table, it->second.get()};
+    return *slot.second;
 }
 
 }  // namespace

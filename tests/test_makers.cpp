@@ -2,6 +2,7 @@
 // tests of every maker's interpreter build their notes with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "exif.h"
 #include "fixture.h"
 #include "makertest.h"
+#include "seeds.h"
 
 namespace {
 
@@ -175,6 +177,101 @@ TEST(NoteBuilder, RawNoteIsItsBytes) {
     EXPECT_EQ(Bytes(tiff.begin() + t.valueoffset(1, 0x927C),
                     tiff.begin() + t.valueoffset(1, 0x927C) + b.size()),
               b);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged maker notes: the note of every maker layout of the seed pictures
+// cut at its start, at every byte of its first 48 and at a spread of later
+// offsets, and with each of its bytes changed in turn.  Every parse is of an
+// exactly sized copy: it ends, its list holds every record once, and it
+// prints only the library's messages.
+
+const char *const kMessages[] = {
+    "Asahi maker note version not supported",
+    "Canon custom tag appears corrupt",
+    "Canon maker tag appears corrupt",
+    "Canon model unset; please report to author",
+    "Casio maker note version not supported",
+    "Custom function unsupported; please report to author",
+    "Maker note format not supported",
+    "Minolta maker note not fully supported",
+    "Minolta maker note version not supported",
+    "Nikon maker note version not supported",
+    "Sigma maker note version not supported",
+    "IFD tag refers to itself",
+    "field count mismatch",
+    "field type mismatch",
+    "invalid Exif format: IFD length mismatch",
+    "invalid Nikon TIFF header",
+    "invalid field offset",
+    "maker note not supported",
+    "unexpected GPS coordinate values",
+    "unknown TIFF field type; discarding",
+};
+
+bool knownmessage(const std::string &line) {
+    if (line.rfind("t: ", 0) != 0) return false;
+    const std::string msg = line.substr(3);
+    for (const char *m : kMessages) {
+        const size_t n = strlen(m);
+        if (msg.compare(0, n, m) == 0 && (msg.size() == n || msg.compare(n, 2, " (") == 0))
+            return true;
+    }
+    return false;
+}
+
+// The first Exif block of a JPEG byte string made by the fixture builder.
+Bytes firstblock(const Bytes &jpeg) {
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
+        const size_t len = size_t{jpeg[pos + 2]} << 8 | jpeg[pos + 3];
+        if (jpeg[pos + 1] == 0xE1 && pos + 2 + len <= jpeg.size() &&
+            memcmp(jpeg.data() + pos + 4, "Exif\0\0", 6) == 0)
+            return Bytes(jpeg.begin() + pos + 4, jpeg.begin() + pos + 2 + len);
+        pos += 2 + len;
+    }
+    return {};
+}
+
+void damagedparse(const Bytes &block, const std::string &what) {
+    fx::Parsed r = fx::parse(block);
+    if (!r.ps) return;
+    size_t n = 0;
+    for (const proprec *p : r.all()) {
+        ASSERT_LE(++n, r.ps->records) << what << ": the list runs on";
+        ASSERT_NE(p->name, nullptr) << what;
+        if (p->text) {
+            EXPECT_EQ(p->text->find('\0'), std::string::npos) << what << ": " << p->name;
+        }
+    }
+    EXPECT_EQ(n, r.ps->records) << what;
+    for (const std::string &line : fx::splitlines(r.err))
+        EXPECT_TRUE(knownmessage(line)) << what << ": " << line;
+}
+
+TEST(MakerDamage, EveryLayoutSurvivesCutsAndChangedBytes) {
+    int notes = 0;
+    for (const fx::Seed &seed : fx::pictures()) {
+        const Bytes block = firstblock(seed.bytes);
+        fx::Parsed clean = fx::parse(block);
+        const proprec *note = clean.ps ? clean.find(tags, 0x927C) : nullptr;
+        if (!note) continue;
+        SCOPED_TRACE(seed.name);
+        notes++;
+        const size_t start = 6 + note->rawval;
+        const size_t end = std::min(block.size(), start + note->count);
+        ASSERT_LT(start, end);
+        for (size_t cut = start; cut < end; cut += cut < start + 48 ? 1 : 5)
+            damagedparse(Bytes(block.begin(), block.begin() + cut), "cut at " + std::to_string(cut));
+        for (size_t at = start; at < end; at++)
+            for (uint8_t mask : {uint8_t{0xFF}, uint8_t{0x80}, uint8_t{0x01}}) {
+                Bytes b = block;
+                b[at] ^= mask;
+                damagedparse(b, "byte " + std::to_string(at) + " ^ " + std::to_string(mask));
+            }
+    }
+    // Every maker of the table has a layout among the pictures.
+    EXPECT_GE(notes, 20);
 }
 
 }  // namespace
