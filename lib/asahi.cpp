@@ -2,7 +2,6 @@
 // an "AOC" header whose two marker bytes tell the byte order, or an IFD
 // right at the start of the note.  Texts come from the value tables alone;
 // the formatter only names the standard properties the note supersedes.
-#include <cstring>
 
 #include "exif.h"
 
@@ -89,10 +88,9 @@ void unsupported() { exifwarn("Asahi maker note version not supported"); }
 
 // The chain after an "AOC" header, whose marker bytes give the byte order.
 std::vector<ifdrec> readaoc(uint32_t offset, tiffctx &ctx) {
-    const unsigned char *marker = ctx.at(uint64_t{offset} + 4, 2);
-    if (marker && memcmp(marker, "  ", 2) == 0) {
+    if (ctx.matches(uint64_t{offset} + 4, "  ", 2)) {
         ctx.bigendian = 1;
-    } else if (!marker || memcmp(marker, "\0\0", 2) != 0) {
+    } else if (!ctx.matches(uint64_t{offset} + 4, "\0\0", 2)) {
         unsupported();
         return {};
     }
@@ -114,8 +112,7 @@ std::vector<ifdrec> readheaderless(uint32_t offset, tiffctx &ctx) {
 }  // namespace
 
 std::vector<ifdrec> asahi_ifd(uint32_t offset, tiffctx &ctx) {
-    const unsigned char *sig = ctx.at(offset, 4);
-    if (sig && memcmp(sig, "AOC\0", 4) == 0) return readaoc(offset, ctx);
+    if (ctx.matches(offset, "AOC\0", 4)) return readaoc(offset, ctx);
     return readheaderless(offset, ctx);
 }
 

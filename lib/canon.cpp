@@ -576,10 +576,7 @@ const tagdef *customtable(const propset &ps) {
 }  // namespace
 
 std::vector<ifdrec> canon_ifd(uint32_t offset, tiffctx &ctx) {
-    std::optional<ifdrec> ifd;
-    readifd(offset, ifd, canon_tags, ctx);  // the link to a next IFD is ignored
-    if (!ifd) return {};
-    return {*ifd};
+    return readoneifd(offset, canon_tags, ctx);
 }
 
 void canon_prop(proprec &prop, propset &ps) {

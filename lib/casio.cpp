@@ -2,7 +2,6 @@
 // "QVC" signature followed by an IFD of another vocabulary.  Both are in the
 // picture's byte order with value offsets from the picture's TIFF header.
 // There is no formatter: the properties show their table texts or numbers.
-#include <cstring>
 
 #include "exif.h"
 
@@ -114,17 +113,13 @@ constexpr size_t casio_qvclen = sizeof casio_qvcsig;
 
 std::vector<ifdrec> casio_ifd(uint32_t offset, tiffctx &ctx) {
     // A note too short to hold the signature holds no IFD either.
-    const unsigned char *sig = ctx.at(offset, casio_qvclen);
-    if (!sig) return {};
-    std::optional<ifdrec> ifd;
-    if (memcmp(sig, casio_qvcsig, casio_qvclen) == 0) {
+    if (!ctx.inrange(offset, casio_qvclen)) return {};
+    if (ctx.matches(offset, casio_qvcsig, casio_qvclen)) {
         // The IFD of this format is shown as read, though only a few of its
         // tags are known.
-        readifd(static_cast<uint32_t>(offset + casio_qvclen), ifd, casio_tags1, ctx);
+        std::vector<ifdrec> ifd = readoneifd(uint64_t{offset} + casio_qvclen, casio_tags1, ctx);
         exifwarn("Casio maker note version not supported");
-    } else {
-        readifd(offset, ifd, casio_tags0, ctx);
+        return ifd;
     }
-    if (!ifd) return {};
-    return {*ifd};
+    return readoneifd(offset, casio_tags0, ctx);
 }

@@ -65,6 +65,14 @@ uint32_t readifd(uint32_t offset, std::optional<ifdrec> &slot, const tagdef *tab
     return ctx.get4(entriesoff + entrybytes).value_or(0);
 }
 
+std::vector<ifdrec> readoneifd(uint64_t offset, const tagdef *table, const tiffctx &ctx) {
+    if (offset > UINT32_MAX) return {};
+    std::optional<ifdrec> slot;
+    readifd(static_cast<uint32_t>(offset), slot, table, ctx);
+    if (!slot) return {};
+    return {*slot};
+}
+
 std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx &ctx) {
     std::vector<ifdrec> chain;
     std::vector<uint32_t> seen;  // a chain that leads back to itself ends there
@@ -229,9 +237,7 @@ uint32_t valuekey(const proprec &prop, const tiffctx &ctx) {
 bool followpointer(proprec &prop, const ifdrec &ifd, ifdqueue &queue) {
     std::vector<ifdrec> found;
     if (prop.tagnum == TAG_EXIFOFFSET) {
-        std::optional<ifdrec> slot;
-        readifd(prop.rawval, slot, tags, ifd.tiff);
-        if (slot) found.push_back(*slot);
+        found = readoneifd(prop.rawval, tags, ifd.tiff);
     } else {
         found = readifds(prop.rawval, prop.tagnum == TAG_GPSINFO ? gpstags : tags, ifd.tiff);
     }

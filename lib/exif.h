@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -144,6 +145,12 @@ struct tiffctx {
     const unsigned char *at(uint64_t off, uint64_t n) const {
         return inrange(off, n) ? tiffstart + off : nullptr;
     }
+    // True when the n bytes at off lie inside the data and equal bytes
+    // (signatures and headers of maker notes).
+    bool matches(uint64_t off, const void *bytes, uint64_t n) const {
+        const unsigned char *p = at(off, n);
+        return p && memcmp(p, bytes, n) == 0;
+    }
     std::optional<uint32_t> get2(uint64_t off) const {
         const unsigned char *p = at(off, 2);
         if (!p) return std::nullopt;
@@ -234,6 +241,9 @@ void settext(proprec &prop, const char *text);
 uint32_t readifd(uint32_t offset, std::optional<ifdrec> &slot, const tagdef *table,
                  const tiffctx &ctx);
 std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx &ctx);
+// One IFD, its link to a next one ignored: a list of that IFD, or empty
+// when it cannot be read.  Offsets past 32 bits read nothing.
+std::vector<ifdrec> readoneifd(uint64_t offset, const tagdef *table, const tiffctx &ctx);
 
 void readtags(const ifdrec &ifd, int ifdno, propset &ps, int mkrflag, ifdqueue &queue);
 

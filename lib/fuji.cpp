@@ -1,7 +1,6 @@
 // Fujifilm maker note: a signature, the position of the note's IFD, and
 // that one IFD, always little-endian.  Leica hands its notes of this format
 // to the same reader and formatter.
-#include <cstring>
 
 #include "exif.h"
 
@@ -114,15 +113,11 @@ constexpr size_t SIGLEN = sizeof SIGNATURE - 1;
 // True when the bytes at offset begin with the signature; a note that ends
 // before the signature would does not.
 bool hassignature(uint32_t offset, const tiffctx &ctx) {
-    const unsigned char *p = ctx.at(offset, SIGLEN);
-    return p && memcmp(p, SIGNATURE, SIGLEN) == 0;
+    return ctx.matches(offset, SIGNATURE, SIGLEN);
 }
 
 std::vector<ifdrec> oneifd(uint32_t offset, const tiffctx &ctx) {
-    std::optional<ifdrec> slot;
-    readifd(offset, slot, fuji_tags, ctx);
-    if (!slot) return {};
-    return {*slot};
+    return readoneifd(offset, fuji_tags, ctx);
 }
 
 }  // namespace

@@ -96,9 +96,7 @@ constexpr uint32_t HEADERLEN = 8;
 // True when the note's first bytes are the signature; a note that ends
 // before the signature would does not begin with it.
 bool beginswith(uint32_t offset, const tiffctx &ctx, const char *sig) {
-    const size_t n = strlen(sig);
-    const unsigned char *p = ctx.at(offset, n);
-    return p && memcmp(p, sig, n) == 0;
+    return ctx.matches(offset, sig, strlen(sig));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // the plain IFD), their two tag tables and the formatter of their values.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "exif.h"
@@ -175,20 +174,13 @@ constexpr size_t AFTEXTSIZE = 51;
 // ---------------------------------------------------------------------------
 // Reading the note.
 
-// The note's bytes from `off` compared with `s`, only where they lie inside
-// the data.
-bool startswith(const tiffctx &ctx, uint64_t off, const char *s, size_t n) {
-    const unsigned char *p = ctx.at(off, n);
-    return p && memcmp(p, s, n) == 0;
-}
-
 // A note of version 2.00 or 2.10: the TIFF header at byte 10 sets the byte
 // order and the base of every offset in the note.
 std::vector<ifdrec> readownheader(uint64_t header, tiffctx &ctx) {
     tiffctx own = ctx;
-    if (startswith(ctx, header, "MM", 2)) {
+    if (ctx.matches(header, "MM", 2)) {
         own.bigendian = 1;
-    } else if (startswith(ctx, header, "II", 2)) {
+    } else if (ctx.matches(header, "II", 2)) {
         own.bigendian = 0;
     } else {
         exifwarn("invalid Nikon TIFF header");
@@ -202,32 +194,22 @@ std::vector<ifdrec> readownheader(uint64_t header, tiffctx &ctx) {
         return {};
     }
     ctx = own;
-    std::optional<ifdrec> ifd;
-    readifd(*first, ifd, nikon_tags1, ctx);
-    if (!ifd) return {};
-    return {*ifd};
+    return readoneifd(*first, nikon_tags1, ctx);
 }
 
 }  // namespace
 
 std::vector<ifdrec> nikon_ifd(uint32_t offset, tiffctx &ctx) {
-    std::optional<ifdrec> ifd;
-    if (!startswith(ctx, offset, "Nikon\0", 6)) {
-        readifd(offset, ifd, nikon_tags1, ctx);
-    } else {
-        // A note cut before its version has none of the three.
-        std::optional<uint32_t> version;
-        if (const unsigned char *p = ctx.at(uint64_t{offset} + 6, 2)) version = exif2byte(p, 1);
-        if (version == 0x0200 || version == 0x0210)
-            return readownheader(uint64_t{offset} + 10, ctx);
-        if (version != 0x0100) {
-            exifwarn("Nikon maker note version not supported");
-            return {};
-        }
-        readifd(offset + 8, ifd, nikon_tags0, ctx);
+    if (!ctx.matches(offset, "Nikon\0", 6)) return readoneifd(offset, nikon_tags1, ctx);
+    // A note cut before its version has none of the three.
+    std::optional<uint32_t> version;
+    if (const unsigned char *p = ctx.at(uint64_t{offset} + 6, 2)) version = exif2byte(p, 1);
+    if (version == 0x0200 || version == 0x0210) return readownheader(uint64_t{offset} + 10, ctx);
+    if (version != 0x0100) {
+        exifwarn("Nikon maker note version not supported");
+        return {};
     }
-    if (!ifd) return {};
-    return {*ifd};
+    return readoneifd(uint64_t{offset} + 8, nikon_tags0, ctx);
 }
 
 namespace {

@@ -1,6 +1,5 @@
 // Olympus maker note: an IFD in the picture's byte order whose value offsets
 // count from the picture's TIFF header, after an optional "OLYMP" signature.
-#include <cstring>
 
 #include "exif.h"
 
@@ -83,15 +82,9 @@ void digizoom(proprec &prop, propset &ps) {
 
 std::vector<ifdrec> olympus_ifd(uint32_t offset, tiffctx &ctx) {
     // A note too short to hold the signature holds no IFD either.
-    const unsigned char *sig = ctx.at(offset, olympus_siglen);
-    if (!sig) return {};
-    const uint64_t ifdpos =
-        memcmp(sig, olympus_sig, olympus_siglen) == 0 ? uint64_t{offset} + olympus_ifdpos : offset;
-    if (ifdpos > UINT32_MAX) return {};
-    std::optional<ifdrec> ifd;
-    readifd(static_cast<uint32_t>(ifdpos), ifd, olympus_tags, ctx);
-    if (!ifd) return {};
-    return {*ifd};
+    if (!ctx.inrange(offset, olympus_siglen)) return {};
+    const bool signed_ = ctx.matches(offset, olympus_sig, olympus_siglen);
+    return readoneifd(signed_ ? uint64_t{offset} + olympus_ifdpos : offset, olympus_tags, ctx);
 }
 
 void olympus_prop(proprec &prop, propset &ps) {

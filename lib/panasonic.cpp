@@ -1,6 +1,5 @@
 // The Panasonic maker note: a twelve-byte signature, then an IFD chain in
 // the picture's byte order with offsets from the picture's TIFF header.
-#include <cstring>
 
 #include "exif.h"
 
@@ -123,8 +122,7 @@ int16_t signed16(uint32_t rawval) { return static_cast<int16_t>(rawval & 0xFFFF)
 }  // namespace
 
 std::vector<ifdrec> panasonic_ifd(uint32_t offset, tiffctx &ctx) {
-    const unsigned char *sig = ctx.at(offset, kSignatureSize);
-    if (!sig || memcmp(sig, kSignature, kSignatureSize) != 0) {
+    if (!ctx.matches(offset, kSignature, kSignatureSize)) {
         exifwarn("Maker note format not supported");
         return {};
     }

@@ -1,6 +1,5 @@
 // Sanyo maker note: an IFD in the picture's byte order whose value offsets
 // count from the picture's TIFF header, after an optional "SANYO" signature.
-#include <cstring>
 
 #include "exif.h"
 
@@ -203,15 +202,9 @@ void digizoom(proprec &prop, propset &ps) {
 
 std::vector<ifdrec> sanyo_ifd(uint32_t offset, tiffctx &ctx) {
     // A note too short to hold the signature holds no IFD either.
-    const unsigned char *sig = ctx.at(offset, sanyo_siglen);
-    if (!sig) return {};
-    const uint64_t ifdpos =
-        memcmp(sig, sanyo_sig, sanyo_siglen) == 0 ? uint64_t{offset} + sanyo_ifdpos : offset;
-    if (ifdpos > UINT32_MAX) return {};
-    std::optional<ifdrec> ifd;
-    readifd(static_cast<uint32_t>(ifdpos), ifd, sanyo_tags, ctx);
-    if (!ifd) return {};
-    return {*ifd};
+    if (!ctx.inrange(offset, sanyo_siglen)) return {};
+    const bool signed_ = ctx.matches(offset, sanyo_sig, sanyo_siglen);
+    return readoneifd(signed_ ? uint64_t{offset} + sanyo_ifdpos : offset, sanyo_tags, ctx);
 }
 
 void sanyo_prop(proprec &prop, propset &ps) {

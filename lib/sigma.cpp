@@ -57,9 +57,9 @@ constexpr label sigma_labels[] = {
 constexpr uint32_t kSignatureSize = 8;
 constexpr uint32_t kHeaderSize = 10;
 
-bool hassignature(const unsigned char *sig) {
-    return memcmp(sig, "SIGMA\0\0\0", kSignatureSize) == 0 ||
-           memcmp(sig, "FOVEON\0\0", kSignatureSize) == 0;
+bool hassignature(uint32_t offset, const tiffctx &ctx) {
+    return ctx.matches(offset, "SIGMA\0\0\0", kSignatureSize) ||
+           ctx.matches(offset, "FOVEON\0\0", kSignatureSize);
 }
 
 // Removes the label from the start of the text; other texts stay.
@@ -71,8 +71,7 @@ void sigma_deprefix(std::string &text, const char *lbl) {
 }  // namespace
 
 std::vector<ifdrec> sigma_ifd(uint32_t offset, tiffctx &ctx) {
-    const unsigned char *sig = ctx.at(offset, kSignatureSize);
-    if (!sig || !hassignature(sig)) {
+    if (!hassignature(offset, ctx)) {
         exifwarn("Sigma maker note version not supported");
         return {};
     }
