@@ -75,13 +75,18 @@ std::vector<ifdrec> readoneifd(uint64_t offset, const tagdef *table, const tiffc
 
 std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx &ctx) {
     std::vector<ifdrec> chain;
-    std::vector<uint32_t> seen;  // a chain that leads back to itself ends there
-    while (firstvisit(seen, offset)) {
+    chain.reserve(2);
+    // The offsets read, kept once a chain goes on past its first IFD: a
+    // chain that leads back to itself ends there.
+    std::vector<uint32_t> seen;
+    for (;;) {
         std::optional<ifdrec> slot;
-        uint32_t next = readifd(offset, slot, table, ctx);
+        const uint32_t next = readifd(offset, slot, table, ctx);
         if (!slot) break;
         chain.push_back(*slot);
         if (next == 0) break;
+        if (seen.empty()) seen.push_back(offset);
+        if (!firstvisit(seen, next)) break;
         offset = next;
     }
     return chain;
@@ -450,12 +455,14 @@ std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int
 
     // Decoding appends sub-IFDs to the queue.  An IFD already decoded is
     // not decoded again, so pointers that lead back to it end there.
-    ifdqueue queue(chain.begin(), chain.end());
+    ifdqueue queue;
+    queue.reserve(16);
+    queue.assign(chain.begin(), chain.end());
     std::vector<const unsigned char *> decoded;
+    decoded.reserve(16);
     int ifdno = 0;
-    while (!queue.empty()) {
-        ifdrec ifd = queue.front();
-        queue.pop_front();
+    for (size_t next = 0; next < queue.size(); next++) {
+        const ifdrec ifd = queue[next];  // a copy: decoding may grow the queue
         if (!firstvisit(decoded, ifd.entries)) continue;
         readtags(ifd, ifdno, *ps, mkrflag, queue);
         ifdno++;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -212,7 +211,8 @@ struct ifdrec {
     tiffctx tiff;
 };
 
-using ifdqueue = std::deque<ifdrec>;
+// The IFDs of one block in decoding order; decoding appends to it.
+using ifdqueue = std::vector<ifdrec>;
 
 std::unique_ptr<proprec> newprop();
 // Puts a record made by the propset's newrecord at the end of its list.

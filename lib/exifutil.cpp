@@ -92,6 +92,7 @@ void listprop(propset &ps, proprec &p) {
 proprec &propset::newrecord() {
     static constexpr size_t first = 16, largest = 256;
     if (blockfree == 0) {
+        if (blocks.empty()) blocks.reserve(8);
         const size_t size = blocks.empty() ? first : std::min(largest, 2 * records);
         blocks.push_back(std::make_unique<proprec[]>(size));
         blockfree = size;
@@ -164,10 +165,11 @@ struct tagindex {
 // Every entry of every picture is looked up, so each table is indexed once,
 // on first use.  The programs use a few dozen tables; a small cache by the
 // table's address finds the index of a table in use at once.
+std::vector<std::pair<const tagdef *, std::unique_ptr<tagindex>>> indexes;
+std::pair<const tagdef *, const tagindex *> indexcache[16];
+
 const tagindex &indexof(const tagdef *table) {
-    static std::vector<std::pair<const tagdef *, std::unique_ptr<tagindex>>> indexes;
-    static std::pair<const tagdef *, const tagindex *> cache[16];
-    auto &slot = cache[(reinterpret_cast<uintptr_t>(table) / sizeof(tagdef)) % 16];
+    auto &slot = indexcache[(reinterpret_cast<uintptr_t>(table) / sizeof(tagdef)) % 16];
     if (slot.first == table) return *slot.second;
     auto it = std::find_if(indexes.begin(), indexes.end(),
                            [&](const auto &e) { return e.first == table; });

@@ -375,4 +375,39 @@ TEST(Steps, WithoutNormalisingFieldsStayAsComputed) {
     EXPECT_EQ(show(tm), "2005:03:03 12:00:00 Thu");
 }
 
+// Stored timestamps are read as sscanf reads them with the format
+// "%d:%d:%d %d:%d:%d": the same six numbers, and a failure wherever sscanf
+// reads fewer than six.
+TEST(ScanStamp, ReadsWhatSscanfReads) {
+    const char *fixed[] = {
+        "2005:01:02 03:04:05", "2005:01:02 03:04:05 and more", "2005:1:2 3:4:5",
+        "  2005:01:02\t\n03:04:05", "2005:01:0203:04:05", "2005:01:02:03:04:05",
+        "2005 :01:02 03:04:05", "2005: 01:02 03:04:05", "+2005:-01:+02 -03:04:05",
+        "2005:01:02 03:04:", "2005:01:02 03:04", "", "    ", ":::: ::", "-:01:02 03:04:05",
+        "2005:01:02 03:04:x5", "99999999999:01:02 03:04:05", "-99999999999:1:2 3:4:5",
+        "9223372036854775807:1:2 3:4:5", "9223372036854775808:1:2 3:4:5",
+        "-9223372036854775808:1:2 3:4:5", "-9223372036854775809:1:2 3:4:5",
+        "123456789012345678901234567890:1:2 3:4:5", "0000000000000000000002005:01:02 03:04:05",
+        "2147483648:4294967296:-2147483649 1:1:1", "0x10:01:02 03:04:05", "2005:01:02\v\f\r03:04:05",
+    };
+    std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+    // Random texts of the characters that matter.
+    std::srand(11);
+    const char alphabet[] = "0123456789:: +-\t9";
+    for (int i = 0; i < 20000; i++) {
+        std::string s;
+        const int n = std::rand() % 28;
+        for (int k = 0; k < n; k++) s += alphabet[std::rand() % (sizeof alphabet - 1)];
+        texts.push_back(s);
+    }
+    for (const std::string &t : texts) {
+        int want[6] = {}, got[6] = {};
+        const bool read = std::sscanf(t.c_str(), "%d:%d:%d %d:%d:%d", &want[0], &want[1],
+                                      &want[2], &want[3], &want[4], &want[5]) == 6;
+        EXPECT_EQ(scanstamp(t.c_str(), got), read) << "[" << t << "]";
+        if (!read) continue;
+        for (int k = 0; k < 6; k++) EXPECT_EQ(got[k], want[k]) << "[" << t << "] field " << k;
+    }
+}
+
 }  // namespace

@@ -110,11 +110,13 @@ bool addtags(const char *letters, bool &all) {
 }
 
 // Reads year:month:day hour:minute:second.  Returns 0 when all six numbers
-// were read, 1 otherwise.  The fields are not range-checked.
-int clkstrptm(const char *text, std::tm &tm) {
+// were read, 1 otherwise.  The fields are not range-checked.  The weekday
+// of the date is found only for adjustments, which step from it.
+int clkstrptm(const char *text, std::tm &tm, bool weekday = true) {
     tm = std::tm{};
-    int year, mon, day, hour, min, sec;
-    if (sscanf(text, "%d:%d:%d %d:%d:%d", &year, &mon, &day, &hour, &min, &sec) != 6) return 1;
+    int f[6];
+    if (!scanstamp(text, f)) return 1;
+    const int year = f[0], mon = f[1], day = f[2], hour = f[3], min = f[4], sec = f[5];
     // Numbers the record cannot hold once the year and month bases are
     // taken off.
     if (year < INT_MIN + 1900 || mon == INT_MIN) return 1;
@@ -124,6 +126,7 @@ int clkstrptm(const char *text, std::tm &tm) {
     tm.tm_hour = hour;
     tm.tm_min = min;
     tm.tm_sec = sec;
+    if (!weekday) return 0;
     // Weekday steps start from the weekday of the date as written.
     std::tm copy = tm;
     copy.tm_isdst = -1;
@@ -222,7 +225,7 @@ int listts(propset &ps, listent &ent) {
     for (const tsdef &ts : timestamps) {
         proprec *prop = findprop(ps.props, tags, ts.tag);
         std::tm tm;
-        if (!prop || !prop->text || clkstrptm(prop->text->c_str(), tm)) continue;
+        if (!prop || !prop->text || clkstrptm(prop->text->c_str(), tm, false)) continue;
         if (std::optional<time_t> t = convtime(tm)) {
             ent.stamp = *t;
             return 0;

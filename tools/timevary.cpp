@@ -331,3 +331,48 @@ int adjsec(std::tm &tm, char sign, int32_t value, int normalise) {
                   : setunit(tm.tm_sec, value, 59);
     return ok ? finish(tm, sign, normalise) : 0;
 }
+
+namespace {
+
+bool isblankchar(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
+
+// One "%d": blanks, an optional sign, at least one digit.  The digits make
+// a long, saturated on overflow as strtol does, then cut to int.
+bool scanint(const char *&p, int &value) {
+    while (isblankchar(*p)) p++;
+    const char *q = p;
+    const bool negative = *q == '-';
+    if (*q == '+' || *q == '-') q++;
+    if (!isdigitchar(*q)) return false;
+    constexpr unsigned long long limit = static_cast<unsigned long long>(LONG_MAX) + 1;
+    unsigned long long magnitude = 0;
+    for (; isdigitchar(*q); q++)
+        magnitude = magnitude > limit / 10 ? limit + 1
+                                           : magnitude * 10 + static_cast<unsigned>(*q - '0');
+    long v;
+    if (negative)
+        v = magnitude >= limit ? LONG_MIN : -static_cast<long>(magnitude);
+    else
+        v = magnitude > static_cast<unsigned long long>(LONG_MAX) ? LONG_MAX
+                                                                : static_cast<long>(magnitude);
+    value = static_cast<int>(v);
+    p = q;
+    return true;
+}
+
+}  // namespace
+
+bool scanstamp(const char *text, int (&fields)[6]) {
+    const char *p = text;
+    // The separators that follow each number; the blank of the format
+    // matches any run of blanks, which the next number skips anyway.
+    static constexpr char after[6] = {':', ':', ' ', ':', ':', 0};
+    for (int i = 0; i < 6; i++) {
+        if (!scanint(p, fields[i])) return false;
+        if (after[i] == ':' && *p++ != ':') return false;
+    }
+    return true;
+}

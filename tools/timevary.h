@@ -53,6 +53,13 @@ int daysinmonth(const std::tm &tm);
 // over local times that do not exist (backwards when sign is '-').
 // Returns the calendar time, or none when the conversion fails.
 std::optional<time_t> domktime(std::tm &tm, char sign);
+// The six numbers of a stored timestamp, year:month:day hour:minute:second,
+// read exactly as sscanf reads them with "%d:%d:%d %d:%d:%d" (blanks before
+// each number, a sign, the digits as a long cut to int); false unless all
+// six are read.  Every file's timestamps are read, and sscanf costs more
+// than the rest of the reading.
+bool scanstamp(const char *text, int (&fields)[6]);
+
 // One local-time conversion of tm in place; none when it fails.  Tells a
 // failure from the valid time -1 by whether the record was filled in.
 std::optional<time_t> convtime(std::tm &tm);
