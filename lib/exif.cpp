@@ -161,8 +161,8 @@ std::array<unsigned char, 4> fieldbytes(const proprec &prop, const tiffctx &ctx)
 
 // Characters up to the first NUL, at most n of them.
 std::string cstring(const unsigned char *p, size_t n) {
-    size_t len = 0;
-    while (len < n && p[len] != 0) len++;
+    const void *nul = memchr(p, 0, n);
+    const size_t len = nul ? static_cast<size_t>(static_cast<const unsigned char *>(nul) - p) : n;
     return std::string(reinterpret_cast<const char *>(p), len);
 }
 
@@ -588,8 +588,10 @@ bool visible(uint16_t level) {
     return level == LEVEL_CAMERA || level == LEVEL_IMAGE || level == LEVEL_LENS;
 }
 
-bool isblank(unsigned char c) { return c < 0x20 || strchr(" \t\n\v\f\r", c); }
-bool isspacebyte(unsigned char c) { return c && strchr(" \t\n\v\f\r", c); }
+// White space as the C locale's isspace has it: blank, tab, line feed,
+// vertical tab, form feed, carriage return.
+bool isspacebyte(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isblank(unsigned char c) { return c < 0x20 || isspacebyte(c); }
 
 }  // namespace
 

@@ -94,7 +94,8 @@ proprec &propset::newrecord() {
     if (blockfree == 0) {
         if (blocks.empty()) blocks.reserve(8);
         const size_t size = blocks.empty() ? first : std::min(largest, 2 * records);
-        blocks.push_back(std::make_unique<proprec[]>(size));
+        // Default-initialised: the records' own initialisers zero them.
+        blocks.push_back(std::unique_ptr<proprec[]>(new proprec[size]));
         blockfree = size;
     }
     records++;

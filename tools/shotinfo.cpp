@@ -1,6 +1,7 @@
 // shotinfo: prints the Exif properties of JPEG files, grouped by level.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -54,42 +55,61 @@ void foldlevel(proprec &p, int lens) {
         p.level = LEVEL_VERBOSE;
 }
 
+// The text of one section, made up in memory and written at once.  Lines
+// are copied in with their lengths known, with no formatting.
+class sectiontext {
+public:
+    void clear() { used_ = 0; }
+    void put(const char *s, size_t n) {
+        if (n > buf_.size() - used_) buf_.resize(std::max(2 * buf_.size(), used_ + n + 4096));
+        memcpy(buf_.data() + used_, s, n);
+        used_ += n;
+    }
+    void put(const char *s) { put(s, strlen(s)); }
+    void put(char c) { put(&c, 1); }
+    void write(FILE *fp) const { fwrite(buf_.data(), 1, used_, fp); }
+
+private:
+    std::vector<char> buf_ = std::vector<char>(1 << 16);
+    size_t used_ = 0;
+};
+
 // One property: label, delimiter, then its text (up to a NUL, as C text)
 // or the signed decimal of its value.
-void appendline(std::string &out, const char *label, const proprec &p) {
-    out += label;
-    out += delim;
+void appendline(sectiontext &out, const char *label, size_t delimlen, const proprec &p) {
+    out.put(label);
+    out.put(delim, delimlen);
     if (p.text) {
-        out += p.text->c_str();
+        out.put(p.text->c_str());
     } else {
         char num[16];
         auto end = std::to_chars(num, num + sizeof num, static_cast<int32_t>(p.rawval)).ptr;
-        out.append(num, end);
+        out.put(num, static_cast<size_t>(end - num));
     }
-    out += '\n';
+    out.put('\n');
 }
 
 // The file whose first section was printed last: later sections of the
 // same file are set apart by a blank line.
 int prevf = -1;
 
-// One section, made up in a buffer and written at once.
 void printprops(proprec *list, int level, int lens) {
-    static std::string out;
+    static sectiontext out;
     out.clear();
     if (!quiet) {
         if (prevf == fnum)
-            out += '\n';
+            out.put('\n');
         else
             prevf = fnum;
-        out += sectionheader(level);
+        out.put(sectionheader(level));
     }
+    const size_t delimlen = strlen(delim);
     for (proprec *p = list; p; p = p->next) {
         foldlevel(*p, lens);
         if (p->level != level) continue;
-        appendline(out, p->descr ? p->descr : p->name, *p);
+        appendline(out, p->descr ? p->descr : p->name, delimlen, *p);
     }
-    fwrite(out.data(), 1, out.size(), stdout);
+    out.write(stdout);
 }
 
 int doit(FILE *fp, int mask, int lens) {
