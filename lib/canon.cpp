@@ -340,9 +340,10 @@ int canon_subval(proprec &array, propset &ps, const tagdef *table, elemfun forma
         printf("Processing %s (0x%04X) directory, %d entries\n", array.name, array.tagnum,
                static_cast<int32_t>(array.count));
 
+    const tagfinder findrow(table);
     for (size_t i = 0; i < elems->size(); i++) {
         const uint32_t v = (*elems)[i];
-        const tagdef *row = findtag(table, static_cast<uint32_t>(i));
+        const tagdef *row = findrow(static_cast<uint32_t>(i));
         proprec &child = childprop(ps, array);
         child.tagnum = static_cast<uint16_t>(i);
         child.rawval = v;

@@ -368,13 +368,13 @@ void parsetag(proprec &prop, const tagdef *row, const ifdrec &ifd, propset &ps, 
 
 bool knowntype(uint16_t type) { return type >= TIFF_BYTE && type <= TIFF_DOUBLE; }
 
-void readtag(const unsigned char *entry, int ifdno, const ifdrec &ifd, propset &ps, int mkrflag,
-             ifdqueue &queue) {
+void readtag(const unsigned char *entry, int ifdno, const ifdrec &ifd, const tagfinder &findrow,
+             propset &ps, int mkrflag, ifdqueue &queue) {
     const int big = ifd.tiff.bigendian;
     const uint16_t parenttag = ifd.parent ? ifd.parent->tagnum : NO_PARENT;
     const uint16_t tagnum = static_cast<uint16_t>(exif2byte(entry, big));
     const uint16_t ftype = static_cast<uint16_t>(exif2byte(entry + 2, big));
-    const tagdef *row = findtag(ifd.table, tagnum);
+    const tagdef *row = findrow(tagnum);
     if (!knowntype(ftype)) {
         exifwarn2("unknown TIFF field type; discarding", row->name);
         return;
@@ -418,8 +418,9 @@ void readtags(const ifdrec &ifd, int ifdno, propset &ps, int mkrflag, ifdqueue &
             printf("Processing %s directory, %d entries, %s-endian\n", ifd.parent->name,
                    ifd.numentries, order);
     }
+    const tagfinder findrow(ifd.table);
     for (int i = 0; i < ifd.numentries; i++)
-        readtag(ifd.entries + 12 * i, ifdno, ifd, ps, mkrflag, queue);
+        readtag(ifd.entries + 12 * i, ifdno, ifd, findrow, ps, mkrflag, queue);
     if (debug) printf("\n");
 }
 

@@ -223,6 +223,17 @@ proprec &appendprop(propset &ps, proprec &&rec);
 proprec &childprop(propset &ps, proprec &parent);
 proprec *findprop(proprec *first, const tagdef *table, uint32_t tag);
 const tagdef *findtag(const tagdef *table, uint32_t tag);
+struct tagindex;
+// Finds rows of one table as findtag does, without finding the table's
+// index again each time: for the many lookups of one IFD or one array.
+class tagfinder {
+public:
+    explicit tagfinder(const tagdef *table);
+    const tagdef *operator()(uint32_t tag) const;
+
+private:
+    const tagindex *index_;
+};
 std::string finddescr(const valdesc *table, uint32_t value);
 int catdescr(std::string &buf, const valdesc *table, uint32_t value, size_t size);
 void hexprint(const unsigned char *b, size_t n);

@@ -130,8 +130,6 @@ proprec *findprop(proprec *first, const tagdef *table, uint32_t tag) {
     return nullptr;
 }
 
-namespace {
-
 // The rows of one tag table by tag number, in an open-addressed hash table
 // of at least twice as many slots as rows: a lookup takes a probe or two.
 // Only the first row of a number is kept, as a walk from the top finds it.
@@ -163,6 +161,8 @@ struct tagindex {
     }
 };
 
+namespace {
+
 // Every entry of every picture is looked up, so each table is indexed once,
 // on first use.  The programs use a few dozen tables; a small cache by the
 // table's address finds the index of a table in use at once.
@@ -184,10 +184,14 @@ const tagindex &indexof(const tagdef *table) {
 
 }  // namespace
 
-const tagdef *findtag(const tagdef *table, uint32_t tag) {
+const tagdef *findtag(const tagdef *table, uint32_t tag) { return tagfinder(table)(tag); }
+
+tagfinder::tagfinder(const tagdef *table) : index_(&indexof(table)) {}
+
+const tagdef *tagfinder::operator()(uint32_t tag) const {
     // Tag 0xFFFF is the end row's own number.
-    if (tag == 0xFFFF) return indexof(table).end;
-    return indexof(table).find(tag);
+    if (tag == 0xFFFF) return index_->end;
+    return index_->find(tag);
 }
 
 // The row of a value table for the value's low 16 bits, or its end row.

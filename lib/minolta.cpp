@@ -418,6 +418,7 @@ std::optional<uint32_t> element(const proprec &block, const unsigned char *start
 void minolta_cprop(proprec &prop, const unsigned char *block, propset &ps, const tagdef *table) {
     std::optional<uint32_t> model;
     const bool known = table == minolta_MLT0;
+    const tagfinder findrow(table);
     for (uint32_t i = 0; uint64_t{4} * i < prop.count; i++) {
         std::optional<uint32_t> v = element(prop, block, ps.mkrtiff, i);
         if (!v) break;
@@ -427,7 +428,7 @@ void minolta_cprop(proprec &prop, const unsigned char *block, propset &ps, const
             r = static_cast<int>(i) - 1;
         }
         proprec &child = childprop(ps, prop);
-        const tagdef *row = findtag(table, static_cast<uint32_t>(r));
+        const tagdef *row = findrow(static_cast<uint32_t>(r));
         child.tagnum = static_cast<uint16_t>(i);
         child.rawval = *v;
         child.table = table;
