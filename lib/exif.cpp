@@ -160,10 +160,18 @@ std::array<unsigned char, 4> fieldbytes(const proprec &prop, const tiffctx &ctx)
 }
 
 // Characters up to the first NUL, at most n of them.
-std::string cstring(const unsigned char *p, size_t n) {
+size_t cstrlen(const unsigned char *p, size_t n) {
     const void *nul = memchr(p, 0, n);
-    const size_t len = nul ? static_cast<size_t>(static_cast<const unsigned char *>(nul) - p) : n;
-    return std::string(reinterpret_cast<const char *>(p), len);
+    return nul ? static_cast<size_t>(static_cast<const unsigned char *>(nul) - p) : n;
+}
+
+std::string cstring(const unsigned char *p, size_t n) {
+    return std::string(reinterpret_cast<const char *>(p), cstrlen(p, n));
+}
+
+// The property's text made of the characters, in place.
+void setcstring(proprec &prop, const unsigned char *p, size_t n) {
+    prop.text.emplace(reinterpret_cast<const char *>(p), cstrlen(p, n));
 }
 
 void generictext(proprec &prop, const tiffctx &ctx) {
@@ -171,9 +179,9 @@ void generictext(proprec &prop, const tiffctx &ctx) {
     case TIFF_ASCII:
         if (prop.count <= 4) {
             auto b = fieldbytes(prop, ctx);
-            prop.text = cstring(b.data(), 4);
+            setcstring(prop, b.data(), 4);
         } else if (const unsigned char *p = ctx.at(prop.rawval, prop.count)) {
-            prop.text = cstring(p, prop.count);
+            setcstring(prop, p, prop.count);
         }
         break;
     case TIFF_RATIONAL:
@@ -190,14 +198,14 @@ void generictext(proprec &prop, const tiffctx &ctx) {
         if (prop.count >= 3 && prop.count <= 8) {
             const unsigned char *p = ctx.at(prop.rawval, uint64_t{prop.count} * 2);
             if (!p) break;
-            std::string s;
+            std::string &s = prop.text.emplace();
             for (uint32_t i = 0; i < prop.count; i++) {
                 int v = prop.ftype == TIFF_SHORT ? exif2byte(p + 2 * i, ctx.bigendian)
                                                  : exif2sbyte(p + 2 * i, ctx.bigendian);
                 if (i) s += ", ";
-                s += std::to_string(v);
+                char num[12];
+                s.append(num, std::to_chars(num, num + sizeof num, v).ptr);
             }
-            prop.text = s;
         }
         break;
     default:
@@ -325,7 +333,7 @@ void parsetag(proprec &prop, const tagdef *row, const ifdrec &ifd, propset &ps, 
               ifdqueue &queue) {
     const tiffctx &ctx = ifd.tiff;
     if (row->values) {
-        prop.text = finddescr(row->values, valuekey(prop, ctx));
+        settext(prop, descrof(row->values, valuekey(prop, ctx)));
         return;
     }
     switch (prop.tagnum) {
@@ -358,7 +366,7 @@ void parsetag(proprec &prop, const tagdef *row, const ifdrec &ifd, propset &ps, 
         if (ifd.table == gpstags && usercomment(prop, ctx)) return;
         break;
     case TAG_FILESOURCE:
-        prop.text = finddescr(filesrcs, fieldbytes(prop, ctx)[0]);
+        settext(prop, descrof(filesrcs, fieldbytes(prop, ctx)[0]));
         return;
     default:
         break;

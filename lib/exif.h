@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +166,82 @@ struct tiffctx {
 // ---------------------------------------------------------------------------
 // Property records.
 
+// The text of a property: none, or a string.  It is used as a
+// std::optional<std::string> is, but when emptied it keeps its string's
+// storage, so that records reused from one picture to the next make their
+// texts in place instead of allocating them anew.
+class proptext {
+public:
+    proptext() = default;
+
+    explicit operator bool() const { return has_; }
+    bool has_value() const { return has_; }
+    std::string &operator*() { return s_; }
+    const std::string &operator*() const { return s_; }
+    std::string *operator->() { return &s_; }
+    const std::string *operator->() const { return &s_; }
+    const std::string &value() const { return s_; }
+    std::string value_or(const std::string &other) const { return has_ ? s_ : other; }
+
+    void reset() {
+        s_.clear();
+        has_ = false;
+    }
+    template <typename... Args>
+    std::string &emplace(Args &&...args) {
+        s_.assign(std::forward<Args>(args)...);
+        has_ = true;
+        return s_;
+    }
+    std::string &emplace() {
+        s_.clear();
+        has_ = true;
+        return s_;
+    }
+    proptext &operator=(std::nullopt_t) {
+        reset();
+        return *this;
+    }
+    proptext &operator=(const std::string &s) {
+        emplace(s);
+        return *this;
+    }
+    proptext &operator=(const char *s) {
+        emplace(s);
+        return *this;
+    }
+    // A string made elsewhere is copied in, so that this one keeps its
+    // storage.
+    proptext &operator=(std::string &&s) {
+        emplace(s);
+        return *this;
+    }
+    proptext &operator=(const std::optional<std::string> &o) {
+        if (o)
+            emplace(*o);
+        else
+            reset();
+        return *this;
+    }
+
+    friend bool operator==(const proptext &a, const proptext &b) {
+        return a.has_ == b.has_ && (!a.has_ || a.s_ == b.s_);
+    }
+    friend bool operator==(const proptext &a, const std::optional<std::string> &b) {
+        return a.has_ == b.has_value() && (!a.has_ || a.s_ == *b);
+    }
+    friend bool operator==(const proptext &a, std::nullopt_t) { return !a.has_; }
+    friend bool operator==(const proptext &a, const std::string &b) { return a.has_ && a.s_ == b; }
+    friend bool operator==(const proptext &a, const char *b) { return a.has_ && a.s_ == b; }
+
+private:
+    std::string s_;
+    bool has_ = false;
+};
+
+// Shows a text in test failures.
+std::ostream &operator<<(std::ostream &os, const proptext &t);
+
 struct proprec {
     uint16_t tagnum = 0;
     uint16_t ftype = 0;
@@ -172,13 +249,27 @@ struct proprec {
     uint32_t rawval = 0;
     const char *name = nullptr;
     const char *descr = nullptr;
-    std::optional<std::string> text;  // none: shown as the signed rawval
+    proptext text;  // none: shown as the signed rawval
     uint16_t level = 0;
     int32_t ifdno = 0;
     uint16_t overrides = 0;
     const tagdef *table = nullptr;
     proprec *parent = nullptr;
     proprec *next = nullptr;
+
+    // Makes the record as a new one is, keeping the storage of its text.
+    // (Every field above is set here.)
+    void clear() {
+        tagnum = ftype = 0;
+        count = rawval = 0;
+        name = descr = nullptr;
+        text.reset();
+        level = 0;
+        ifdno = 0;
+        overrides = 0;
+        table = nullptr;
+        parent = next = nullptr;
+    }
 };
 
 struct propset {
@@ -190,13 +281,19 @@ struct propset {
     int16_t exifmajor = 0;
     int16_t exifminor = 0;
 
-    // Storage of every record of the list, in blocks that never move, so
-    // that a block's records take one allocation; the list order is kept by
-    // `next`.
+    // Storage of every record of the list, in blocks that never move; the
+    // list order is kept by `next`.  The blocks are handed on to the next
+    // propset when this one goes, so that a run over many pictures makes
+    // its records, and their texts' storage, a few times only.
     std::vector<std::unique_ptr<proprec[]>> blocks;
     size_t records = 0;    // records made
     size_t blockfree = 0;  // records left in the last block
     proprec *last = nullptr;
+
+    propset() = default;
+    propset(const propset &) = delete;
+    propset &operator=(const propset &) = delete;
+    ~propset();
 
     // A new zero-filled record, owned by the propset and not yet listed.
     proprec &newrecord();
@@ -235,6 +332,8 @@ private:
     const tagindex *index_;
 };
 std::string finddescr(const valdesc *table, uint32_t value);
+// The same text, borrowed from the table.
+const char *descrof(const valdesc *table, uint32_t value);
 int catdescr(std::string &buf, const valdesc *table, uint32_t value, size_t size);
 void hexprint(const unsigned char *b, size_t n);
 void dumpprop(const proprec &prop, const unsigned char *entry);

@@ -165,7 +165,7 @@ void referencetext(proprec &prop, const propset &ps) {
     }
     const tagdef *row = findtag(gpstags, prop.tagnum);
     if (row->values)
-        prop.text = finddescr(row->values, letter);
+        settext(prop, descrof(row->values, letter));
     else
         prop.text = letter ? std::string(1, static_cast<char>(letter)) : std::string();
 }

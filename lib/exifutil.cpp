@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <unistd.h>
 
 #include "exif.h"
@@ -87,20 +88,44 @@ void listprop(propset &ps, proprec &p) {
     ps.last = &p;
 }
 
-// Blocks double in size, from 16 records up to 256: a small block makes a
-// small picture cheap, and a large note takes a few allocations.
+namespace {
+
+constexpr size_t kBlockRecords = 64;
+// Blocks kept for later propsets: enough for large notes; the blocks of an
+// outsize one are let go.
+constexpr size_t kSpareBlocks = 32;
+
+// Never destroyed, so that a propset that outlives the static objects
+// can still hand its blocks back.
+std::vector<std::unique_ptr<proprec[]>> &spareblocks() {
+    static auto *spare = new std::vector<std::unique_ptr<proprec[]>>;
+    return *spare;
+}
+
+}  // namespace
+
+propset::~propset() {
+    std::vector<std::unique_ptr<proprec[]>> &spare = spareblocks();
+    for (std::unique_ptr<proprec[]> &b : blocks)
+        if (spare.size() < kSpareBlocks) spare.push_back(std::move(b));
+}
+
 proprec &propset::newrecord() {
-    static constexpr size_t first = 16, largest = 256;
     if (blockfree == 0) {
         if (blocks.empty()) blocks.reserve(8);
-        const size_t size = blocks.empty() ? first : std::min(largest, 2 * records);
-        // Default-initialised: the records' own initialisers zero them.
-        blocks.push_back(std::unique_ptr<proprec[]>(new proprec[size]));
-        blockfree = size;
+        std::vector<std::unique_ptr<proprec[]>> &spare = spareblocks();
+        if (spare.empty()) {
+            blocks.push_back(std::make_unique<proprec[]>(kBlockRecords));
+        } else {
+            blocks.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
+        blockfree = kBlockRecords;
     }
     records++;
-    // The block's records are handed out from its end.
-    return blocks.back()[--blockfree];
+    proprec &rec = blocks.back()[kBlockRecords - blockfree--];
+    rec.clear();
+    return rec;
 }
 
 proprec &appendprop(propset &ps, proprec &&rec) {
@@ -205,6 +230,8 @@ static const valdesc *findvalue(const valdesc *table, uint32_t value) {
 std::string finddescr(const valdesc *table, uint32_t value) {
     return findvalue(table, value)->descr;
 }
+
+const char *descrof(const valdesc *table, uint32_t value) { return findvalue(table, value)->descr; }
 
 int catdescr(std::string &buf, const valdesc *table, uint32_t value, size_t size) {
     const valdesc *row = findvalue(table, value);
@@ -406,10 +433,7 @@ void settextf(proprec &prop, size_t size, const char *fmt, ...) {
         const size_t n = size ? std::min(quick.size(), size - 1) : 0;
         const char *nul = static_cast<const char *>(memchr(quick.data(), '\0', n));
         const size_t len = nul ? static_cast<size_t>(nul - quick.data()) : n;
-        if (prop.text)
-            prop.text->assign(quick.data(), len);
-        else
-            prop.text.emplace(quick.data(), len);
+        prop.text.emplace(quick.data(), len);
     } else {
         std::unique_ptr<char[]> buf = std::make_unique<char[]>(size ? size : 1);
         buf[0] = '\0';
@@ -419,11 +443,11 @@ void settextf(proprec &prop, size_t size, const char *fmt, ...) {
     va_end(copy);
 }
 
-void settext(proprec &prop, const char *text) {
-    if (prop.text)
-        prop.text->assign(text);
-    else
-        prop.text.emplace(text);
+void settext(proprec &prop, const char *text) { prop.text.emplace(text); }
+
+std::ostream &operator<<(std::ostream &os, const proptext &t) {
+    if (!t) return os << "(no text)";
+    return os << '"' << *t << '"';
 }
 
 // ---------------------------------------------------------------------------

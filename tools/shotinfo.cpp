@@ -61,16 +61,23 @@ class sectiontext {
 public:
     void clear() { used_ = 0; }
     void put(const char *s, size_t n) {
-        if (n > buf_.size() - used_) buf_.resize(std::max(2 * buf_.size(), used_ + n + 4096));
+        if (n > buf_.size() - used_) grow(n);
         memcpy(buf_.data() + used_, s, n);
         used_ += n;
     }
     void put(const char *s) { put(s, strlen(s)); }
-    void put(char c) { put(&c, 1); }
+    void put(char c) {
+        if (used_ == buf_.size()) grow(1);
+        buf_[used_++] = c;
+    }
     void write(FILE *fp) const { fwrite(buf_.data(), 1, used_, fp); }
 
 private:
-    std::vector<char> buf_ = std::vector<char>(1 << 16);
+    __attribute__((noinline)) void grow(size_t n) {
+        buf_.resize(std::max(2 * buf_.size(), used_ + n + 4096));
+    }
+
+    std::vector<char> buf_ = std::vector<char>(1 << 14);
     size_t used_ = 0;
 };
 
@@ -89,27 +96,44 @@ void appendline(sectiontext &out, const char *label, size_t delimlen, const prop
     out.put('\n');
 }
 
+// The printed levels in the order of their sections.
+constexpr int kSectionLevels[] = {LEVEL_CAMERA, LEVEL_IMAGE, LEVEL_VERBOSE, LEVEL_UNKNOWN};
+constexpr int kSections = 4;
+
+int sectionof(int level) {
+    for (int i = 0; i < kSections; i++)
+        if (kSectionLevels[i] == level) return i;
+    return -1;
+}
+
 // The file whose first section was printed last: later sections of the
 // same file are set apart by a blank line.
 int prevf = -1;
 
-void printprops(proprec *list, int level, int lens) {
-    static sectiontext out;
-    out.clear();
-    if (!quiet) {
-        if (prevf == fnum)
-            out.put('\n');
-        else
-            prevf = fnum;
-        out.put(sectionheader(level));
-    }
+// Prints the sections of the levels in mask, each property in the section
+// of its folded level, in list order.  One walk over the list fills the
+// sections' texts; then they are written in order.
+void printprops(proprec *list, int mask, int lens) {
+    static sectiontext sections[kSections];
+    for (sectiontext &s : sections) s.clear();
     const size_t delimlen = strlen(delim);
     for (proprec *p = list; p; p = p->next) {
         foldlevel(*p, lens);
-        if (p->level != level) continue;
-        appendline(out, p->descr ? p->descr : p->name, delimlen, *p);
+        const int sec = sectionof(p->level);
+        if (sec < 0 || !(mask & p->level)) continue;
+        appendline(sections[sec], p->descr ? p->descr : p->name, delimlen, *p);
     }
-    out.write(stdout);
+    for (int i = 0; i < kSections; i++) {
+        if (!(mask & kSectionLevels[i])) continue;
+        if (!quiet) {
+            if (prevf == fnum)
+                putchar_unlocked('\n');
+            else
+                prevf = fnum;
+            fputs_unlocked(sectionheader(kSectionLevels[i]), stdout);
+        }
+        sections[i].write(stdout);
+    }
 }
 
 int doit(FILE *fp, int mask, int lens) {
@@ -134,8 +158,7 @@ int doit(FILE *fp, int mask, int lens) {
         std::unique_ptr<propset> ps = exifparse(buf.data(), buf.size());
         if (ps && ps->props) {
             found = true;
-            for (int level : {LEVEL_CAMERA, LEVEL_IMAGE, LEVEL_VERBOSE, LEVEL_UNKNOWN})
-                if (mask & level) printprops(ps->props, level, lens);
+            printprops(ps->props, mask, lens);
         }
         exiffree(ps);
     }
