@@ -119,8 +119,8 @@ std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
     // The magnitudes compared are those of the words read as signed numbers.
     const int64_t an = std::llabs(static_cast<int32_t>(static_cast<uint32_t>(n)));
     const int64_t ad = std::llabs(static_cast<int32_t>(static_cast<uint32_t>(d)));
-    // Every decoded rational is shown, so the text is made with to_chars,
-    // which writes what printf's "%lld", "%.1f" and "%d/%d" would.
+    // Every decoded rational is shown, so the text is made without the
+    // formatter, as printf's "%lld", "%.1f" and "%d/%d" would write it.
     char buf[32];
     char *const end = buf + sizeof buf;
     auto quotient = [&]() -> long long {
@@ -128,7 +128,7 @@ std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
         // Unsigned results print as the signed 32-bit word they form.
         return issigned ? q : static_cast<int32_t>(static_cast<uint32_t>(q));
     };
-    auto tenths = [&](double v) { return std::to_chars(buf, end, v, std::chars_format::fixed, 1).ptr; };
+    auto tenths = [&](double v) { return fixedtext(buf, end, v, 1); };
     if (n == 0) return "0";
     if (d == 0) return "Infinite";
     char *p;

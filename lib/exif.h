@@ -342,6 +342,11 @@ void dumpprop(const proprec &prop, const unsigned char *entry);
 // bytes: at most size - 1 characters.
 void settextf(proprec &prop, size_t size, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
+// Writes x with `places` decimals, exactly as printf's "%.*f" does, into
+// [buf, end); returns the end of what it wrote, or null when it does not
+// fit.  Infinities and NaNs are written as to_chars writes them.
+char *fixedtext(char *buf, char *end, double x, int places);
+
 // Gives prop a new text, a copy of text.
 void settext(proprec &prop, const char *text);
 

@@ -184,21 +184,27 @@ void coordinatetext(proprec &prop, propset &ps) {
     const proprec *ref = findprop(ps.props, gpstags, referencetag(prop.tagnum));
     const char *refstr = ref && ref->text ? ref->text->c_str() : "";
 
-    auto places = [](const rational &r) { return !r.n || !r.d || r.d == 1 ? 0 : precision(r.d); };
-    // The 31 characters of the text count the degree sign as one, written
-    // here as one byte and widened afterwards.
-    char buf[32];
-    const int signat = snprintf(buf, sizeof buf, "%s %.*f", refstr, places(deg), deg.value());
-    if (!sec.n || !sec.d)
-        snprintf(buf, sizeof buf, "%s %.*f%s %.*f'", refstr, places(deg), deg.value(), "\xB0",
-                 places(min), min.value());
-    else
-        snprintf(buf, sizeof buf, "%s %.*f%s %.*f' %.*f", refstr, places(deg), deg.value(),
-                 "\xB0", places(min), min.value(), places(sec), sec.value());
-    std::string text = buf;
-    if (signat >= 0 && static_cast<size_t>(signat) < text.size())
-        text.replace(static_cast<size_t>(signat), 1, degreesign());
-    prop.text = std::move(text);
+    // "%s %.*f\xB0 %.*f'", and " %.*f" of the seconds when they count, cut
+    // at 31 characters.  The degree sign counts as one of them: it is
+    // written as one byte and widened afterwards.
+    auto append = [](std::string &s, const rational &r) {
+        const int places = !r.n || !r.d || r.d == 1 ? 0 : precision(r.d);
+        char num[64];
+        if (char *end = fixedtext(num, num + sizeof num, r.value(), places)) s.append(num, end);
+    };
+    std::string &text = prop.text.emplace(refstr);
+    text += ' ';
+    append(text, deg);
+    const size_t signat = text.size();
+    text += "\xB0 ";
+    append(text, min);
+    text += '\'';
+    if (sec.n && sec.d) {
+        text += ' ';
+        append(text, sec);
+    }
+    if (text.size() > 31) text.resize(31);
+    if (signat < text.size()) text.replace(signat, 1, degreesign());
 }
 
 void altitudetext(proprec &prop, propset &ps) {

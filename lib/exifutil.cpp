@@ -248,6 +248,63 @@ int catdescr(std::string &buf, const valdesc *table, uint32_t value, size_t size
 }
 
 // ---------------------------------------------------------------------------
+// Fixed-point numbers.  The decimal text of a double with a few places is
+// made from its exact binary value: x = m * 2^e, so x * 10^p rounded to the
+// nearest integer, ties to even, as the C library rounds, is m * 10^p
+// shifted right by -e with the bits shifted out deciding the rounding.
+// Values too large for that go to to_chars, which writes the same.
+
+char *fixedtext(char *buf, char *end, double x, int places) {
+    static constexpr uint64_t pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const bool exact = std::isfinite(x) && places >= 0 && places <= 6 &&
+                       std::fabs(x) < 9007199254740992.0;  // 2^53
+    if (!exact) {
+        std::to_chars_result r = std::to_chars(buf, end, x, std::chars_format::fixed, places);
+        return r.ec == std::errc() ? r.ptr : nullptr;
+    }
+    int e;
+    const double frac = std::frexp(std::fabs(x), &e);  // |x| = frac * 2^e, frac in [0.5, 1)
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(frac, 53));
+    e -= 53;
+    using u128 = unsigned __int128;
+    const u128 scaled = u128{m} * pow10[places];
+    u128 n;
+    if (e >= 0) {
+        n = scaled << e;  // below 2^53 * 10^6: fits
+    } else if (-e >= 127) {
+        n = 0;  // below a half
+    } else {
+        const int shift = -e;
+        n = scaled >> shift;
+        const u128 rest = scaled & ((u128{1} << shift) - 1);
+        const u128 half = u128{1} << (shift - 1);
+        if (rest > half || (rest == half && (n & 1))) n++;
+    }
+    char digits[48];
+    char *d = digits + sizeof digits;
+    do {
+        *--d = static_cast<char>('0' + static_cast<int>(n % 10));
+        n /= 10;
+    } while (n != 0);
+    // At least one digit before the point.
+    while (digits + sizeof digits - d < places + 1) *--d = '0';
+    const size_t len = static_cast<size_t>(digits + sizeof digits - d);
+    const size_t need = (std::signbit(x) ? 1 : 0) + len + (places ? 1 : 0);
+    if (need > static_cast<size_t>(end - buf)) return nullptr;
+    char *p = buf;
+    if (std::signbit(x)) *p++ = '-';
+    const size_t whole = len - static_cast<size_t>(places);
+    memcpy(p, d, whole);
+    p += whole;
+    if (places) {
+        *p++ = '.';
+        memcpy(p, d + whole, static_cast<size_t>(places));
+        p += places;
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------
 // Formatting of property texts.  Every picture has dozens of texts made
 // from printf formats, and the C library's formatter costs more than the
 // rest of the parse.  quickformat writes what vsnprintf writes for the
@@ -406,11 +463,10 @@ bool quickformat(textbuf &out, const char *f, va_list ap) {
             const double v = va_arg(ap, double);
             // The C library's texts of infinities and NaNs pad otherwise.
             if (!std::isfinite(v)) return false;
-            const std::to_chars_result r =
-                std::to_chars(num, end, v, std::chars_format::fixed, s.precision < 0 ? 6 : s.precision);
-            if (r.ec != std::errc()) return false;
+            char *q = fixedtext(num, end, v, s.precision < 0 ? 6 : s.precision);
+            if (!q) return false;
             // A negative zero keeps its sign, as in the C library.
-            if (!putnumber(out, s, num, static_cast<size_t>(r.ptr - num))) return false;
+            if (!putnumber(out, s, num, static_cast<size_t>(q - num))) return false;
             break;
         }
         }

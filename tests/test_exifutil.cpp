@@ -6,9 +6,11 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -633,6 +635,50 @@ TEST_F(UtilTest, SettextfWritesWhatSnprintfWrites) {
             sametext(size, "%e %g %#x", x, y, static_cast<unsigned>(a));
         }
     }
+}
+
+// Fixed-point texts are made from the double's exact value: the same as
+// printf's "%.*f", ties to even included, for every magnitude.
+TEST_F(UtilTest, FixedtextWritesWhatPrintfWrites) {
+    std::mt19937_64 rnd(3);
+    std::vector<double> values = {0.0, -0.0, 0.25, 0.75, -0.25, 2.5, 0.125, 0.05, 1e-300, -5e-324,
+                                  4503599627370495.5, 9007199254740991.0, 9007199254740992.0,
+                                  1e22, -1e300, std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int i = 0; i < 200000; i++) {
+        switch (i % 4) {
+        case 0: {  // any bit pattern
+            uint64_t bits = rnd();
+            double d;
+            memcpy(&d, &bits, sizeof d);
+            values.push_back(d);
+            break;
+        }
+        case 1:  // quotients of 32-bit words, as the texts have them
+            values.push_back(static_cast<double>(static_cast<uint32_t>(rnd())) /
+                             static_cast<double>(static_cast<uint32_t>(rnd()) % 100000 + 1));
+            break;
+        case 2:  // exact ties at every place
+            values.push_back(static_cast<double>(static_cast<int64_t>(rnd() % 2000000) - 1000000) /
+                             (1u << (rnd() % 20)));
+            break;
+        default:  // single-precision quotients
+            values.push_back(static_cast<float>(rnd() % 100000) / static_cast<float>(rnd() % 999 + 1));
+        }
+    }
+    for (double v : values)
+        for (int places = 0; places <= 8; places++) {
+            char want[512], got[512];
+            snprintf(want, sizeof want, "%.*f", places, v);
+            char *end = fixedtext(got, got + sizeof got, v, places);
+            if (std::isnan(v)) continue;  // the C library writes "nan" or "-nan"
+            ASSERT_NE(end, nullptr) << want;
+            *end = '\0';
+            ASSERT_STREQ(got, want) << "places " << places;
+        }
+    // A text that does not fit is not written.
+    char small[4];
+    EXPECT_EQ(fixedtext(small, small + sizeof small, 12.5, 2), nullptr);
 }
 
 }  // namespace
