@@ -533,8 +533,8 @@ void resolutiontext(proprec &prop, propset &ps, uint16_t unittag) {
     std::optional<ratio> r = ratioof(prop, ps);
     // Without a denominator the generic text stays.
     if (!unit || !r || r->d == 0) return;
-    settextf(prop, 32, "%d dp%s", static_cast<int32_t>(r->n / r->d),
-             unit->text ? unit->text->c_str() : "");
+    textmaker(prop, 32).num(static_cast<int32_t>(r->n / r->d)).str(" dp").str(
+        unit->text ? unit->text->c_str() : "");
 }
 
 // Text of a single-precision rule, or "Infinite" for a value over zero.
@@ -561,9 +561,9 @@ void shutterspeedtext(proprec &prop, propset &ps) {
     const double t = std::floor(std::pow(2.0, tv < 0 ? -tv : tv) + 0.5);
     if (!(t <= INT32_MAX)) return;  // keeps the generic text
     if (tv < 0) {
-        settextf(prop, 32, "%d sec", static_cast<int>(t));
+        textmaker(prop, 32).num(static_cast<int>(t)).str(" sec");
     } else {
-        settextf(prop, 32, "1/%d", static_cast<int>(t));
+        textmaker(prop, 32).str("1/").num(static_cast<int>(t));
         appendif(prop, 27, " sec");
     }
 }
@@ -636,7 +636,7 @@ void postprop(proprec &prop, propset &ps) {
         }
         break;
     case 0x829D:  // FNumber
-        singletext(prop, ps, [&](ratio r) { settextf(prop, 32, "f/%.1f", single(r)); });
+        singletext(prop, ps, [&](ratio r) { textmaker(prop, 32).str("f/").fixed(single(r), 1); });
         break;
     case TAG_SHUTTERSPEED:
         shutterspeedtext(prop, ps);
@@ -644,7 +644,7 @@ void postprop(proprec &prop, propset &ps) {
     case 0x9202:  // ApertureValue
     case 0x9205:  // MaxApertureValue
         singletext(prop, ps, [&](ratio r) {
-            settextf(prop, 32, "f/%.1f", std::pow(1.4142, static_cast<double>(single(r))));
+            textmaker(prop, 32).str("f/").fixed(std::pow(1.4142, static_cast<double>(single(r))), 1);
         });
         break;
     case 0x9203:  // BrightnessValue
@@ -663,20 +663,20 @@ void postprop(proprec &prop, propset &ps) {
             else if (r->d == 0)
                 prop.text = "Unknown";
             else
-                settextf(prop, 32, "%.2f m", single(*r));
+                textmaker(prop, 32).fixed(single(*r), 2).str(" m");
         }
         break;
     case 0x9209:  // Flash
         flashtext(prop, ps);
         break;
     case 0x920A:  // FocalLength
-        singletext(prop, ps, [&](ratio r) { settextf(prop, 32, "%.2f mm", single(r)); });
+        singletext(prop, ps, [&](ratio r) { textmaker(prop, 32).fixed(single(r), 2).str(" mm"); });
         break;
     case 0xA404:
         digitalzoom(prop, ps);
         break;
     case 0xA405:  // FocalLenIn35mmFilm
-        settextf(prop, 16, "%d mm", static_cast<int32_t>(prop.rawval));
+        textmaker(prop, 16).num(static_cast<int32_t>(prop.rawval)).str(" mm");
         break;
     default:
         break;

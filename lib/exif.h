@@ -193,6 +193,15 @@ public:
         has_ = true;
         return s_;
     }
+    // The common cases, copied into the storage there is.
+    std::string &emplace(const char *s, size_t n) {
+        s_.clear();
+        s_.append(s, n);
+        has_ = true;
+        return s_;
+    }
+    std::string &emplace(const char *s) { return emplace(s, strlen(s)); }
+    std::string &emplace(const std::string &s) { return emplace(s.data(), s.size()); }
     std::string &emplace() {
         s_.clear();
         has_ = true;
@@ -349,6 +358,30 @@ char *fixedtext(char *buf, char *end, double x, int places);
 
 // Gives prop a new text, a copy of text.
 void settext(proprec &prop, const char *text);
+
+// Makes a property's new text from pieces, as settextf would from a format
+// of the same pieces, and as bounded: at most size - 1 characters.  For the
+// texts every picture has, which need no formatter.
+class textmaker {
+public:
+    textmaker(proprec &prop, size_t size) : s_(prop.text.emplace()), size_(size) {}
+    ~textmaker() {
+        if (s_.size() + 1 > size_) s_.resize(size_ ? size_ - 1 : 0);
+    }
+    textmaker(const textmaker &) = delete;
+    textmaker &operator=(const textmaker &) = delete;
+
+    textmaker &str(const char *s) {
+        s_ += s;
+        return *this;
+    }
+    textmaker &num(long long v);                   // "%lld"
+    textmaker &fixed(double v, int places);        // "%.<places>f"
+
+private:
+    std::string &s_;
+    size_t size_;
+};
 
 // ---------------------------------------------------------------------------
 // TIFF header, IFD reading and tag decoding (exif).

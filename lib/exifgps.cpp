@@ -214,7 +214,7 @@ void altitudetext(proprec &prop, propset &ps) {
     double alt = r->value();
     const proprec *ref = findprop(ps.props, gpstags, 0x0005);
     if (alt != 0.0 && ref && ref->rawval != 0) alt = -alt;
-    settextf(prop, 32, "%.2f m", alt);
+    textmaker(prop, 32).fixed(alt, 2).str(" m");
 }
 
 void timestamptext(proprec &prop, propset &ps) {

@@ -304,6 +304,18 @@ char *fixedtext(char *buf, char *end, double x, int places) {
     return p;
 }
 
+textmaker &textmaker::num(long long v) {
+    char buf[24];
+    s_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    return *this;
+}
+
+textmaker &textmaker::fixed(double v, int places) {
+    char buf[400];  // the longest double, with its places
+    if (char *end = fixedtext(buf, buf + sizeof buf, v, places)) s_.append(buf, end);
+    return *this;
+}
+
 // ---------------------------------------------------------------------------
 // Formatting of property texts.  Every picture has dozens of texts made
 // from printf formats, and the C library's formatter costs more than the

@@ -681,4 +681,30 @@ TEST_F(UtilTest, FixedtextWritesWhatPrintfWrites) {
     EXPECT_EQ(fixedtext(small, small + sizeof small, 12.5, 2), nullptr);
 }
 
+// Texts made of pieces are what the format of the same pieces makes,
+// bounds included.
+TEST_F(UtilTest, TextmakerMakesWhatTheFormatMakes) {
+    std::mt19937_64 rnd(5);
+    for (int i = 0; i < 20000; i++) {
+        const int n = static_cast<int>(rnd());
+        uint64_t bits = rnd();
+        double x;
+        memcpy(&x, &bits, sizeof x);
+        if (i % 2) x = static_cast<double>(static_cast<int32_t>(rnd())) / (rnd() % 1000 + 1);
+        if (std::isnan(x)) continue;
+        for (size_t size : {1, 5, 16, 32}) {
+            proprec a, b;
+            textmaker(a, size).num(n).str(" dp").str("cm");
+            settextf(b, size, "%d dp%s", n, "cm");
+            EXPECT_EQ(a.text, b.text);
+            textmaker(a, size).str("f/").fixed(x, 1);
+            settextf(b, size, "f/%.1f", x);
+            EXPECT_EQ(a.text, b.text);
+            textmaker(a, size).fixed(x, 2).str(" mm");
+            settextf(b, size, "%.2f mm", x);
+            EXPECT_EQ(a.text, b.text);
+        }
+    }
+}
+
 }  // namespace
