@@ -950,28 +950,29 @@ TEST(NikonDamaged, FlippedBytes) {
 // ---------------------------------------------------------------------------
 // The real pictures.
 
-// What shotinfo warns about each picture that warns at all.
+// What shotinfo warns about each picture of the folder that warns at all,
+// by the camera model the manifest names (one picture each).
 struct Expected {
-    const char *file;
+    const char *model;
     std::vector<std::string> warnings;
 };
 const std::vector<Expected> &expectedwarnings() {
     static const std::vector<Expected> v = {
         // Newer DSLRs store the white balance bias as two SSHORTs.
-        {"nikon/32-lens_data.jpeg", {"field count mismatch (NikonWhiteBalBias)"}},
-        {"nikon/exiv2-bug1062.jpg", {"field count mismatch (NikonWhiteBalBias)"}},
-        {"nikon/exiv2-bug1114.jpg", {"field count mismatch (NikonWhiteBalBias)"}},
+        {"NIKON D300", {"field count mismatch (NikonWhiteBalBias)"}},
+        {"NIKON D5300", {"field count mismatch (NikonWhiteBalBias)"}},
+        {"NIKON D7000", {"field count mismatch (NikonWhiteBalBias)"}},
         // An all-zero entry (type 0) after GPSVersionID in the GPS IFD.
-        {"nikon/Nikon D1X.jpg", {"unknown TIFF field type; discarding (GPSVersionID)"}},
+        {"NIKON D1X", {"unknown TIFF field type; discarding (GPSVersionID)"}},
         // UserComment stored with type 14.
-        {"nikon/exiv2-bug447.jpg", {"unknown TIFF field type; discarding (UserComment)"}},
+        {"E3200", {"unknown TIFF field type; discarding (UserComment)"}},
     };
     return v;
 }
 
-std::vector<std::string> expectedfor(const std::string &path) {
+std::vector<std::string> expectedfor(const fx::Picture &pic) {
     for (const Expected &e : expectedwarnings())
-        if (path == e.file) return e.warnings;
+        if (pic.model == e.model) return e.warnings;
     return {};
 }
 
@@ -986,8 +987,8 @@ TEST(NikonCorpus, FolderIsThere) {
         GTEST_SKIP() << "no nikon pictures in " << fx::kCorpusDir;
     for (const Expected &e : expectedwarnings()) {
         bool listed = false;
-        for (const fx::Picture &p : fx::corpusfolder("nikon")) listed = listed || p.path == e.file;
-        EXPECT_TRUE(listed) << e.file;
+        for (const fx::Picture &p : fx::corpusfolder("nikon")) listed = listed || p.model == e.model;
+        EXPECT_TRUE(listed) << e.model;
     }
 }
 
@@ -1000,7 +1001,7 @@ TEST_P(NikonPicture, PrintsItsNoteAndWarnsOnlyWhereTheRulesDo) {
 
     fx::RunResult run = fx::run(SHOTINFO_BIN, {"-a", "-u", file});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, fx::warnings(expectedfor(pic.path)));
+    EXPECT_EQ(run.err, fx::warnings(expectedfor(pic)));
 
     // The library's reading of the note, for the layout and the listing.
     std::optional<Bytes> block = fx::firstexif(file);
