@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "listing.h"
+#include "makertest.h"
 
 namespace fx {
 
@@ -50,6 +52,20 @@ inline std::vector<std::string> unexpectedlines(const std::string &err,
         if (!ok) bad.push_back(line);
     }
     return bad;
+}
+
+// Parses every damaged copy of the block made by damagedblocks (exactly
+// sized, so that the address checker catches any read past its end) and
+// expects each to give a result whose messages all match the pattern.
+inline void expectdamagesurvived(const Bytes &block, size_t from, size_t to,
+                                 const std::regex &allowed,
+                                 const std::vector<uint8_t> &masks = {0x01, 0x80, 0x81, 0xFF}) {
+    for (const Damaged &d : damagedblocks(block, from, to, masks)) {
+        Parsed r = parse(d.block);
+        EXPECT_TRUE(r.ps) << d.what;
+        for (const std::string &line : splitlines(r.err))
+            EXPECT_TRUE(std::regex_match(line, allowed)) << d.what << ": " << line;
+    }
 }
 
 }  // namespace fx

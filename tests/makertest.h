@@ -73,6 +73,16 @@ inline Parsed parse(const Tiff &t, bool withdebug = false) {
     return parse(exif(t), withdebug);
 }
 
+// Where the maker note of a picture made by makerpicture begins in its Exif
+// block, and the block cut right after the note, so that the note is the
+// last thing in the data.
+inline size_t notestart(const Tiff &t) { return 6 + t.valueoffset(1, 0x927C); }
+inline Bytes endingatnote(const Tiff &t, const Note &n) {
+    Bytes block = exif(t);
+    block.resize(notestart(t) + n.size());
+    return block;
+}
+
 // shotinfo's listing of a built picture.
 struct Shown {
     std::vector<Line> lines;

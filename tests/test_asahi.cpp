@@ -161,7 +161,7 @@ TEST(AsahiLayout, NoteCutBeforeItsHeaderEndsWithTheWarning) {
             SCOPED_TRACE(c.what);
             fx::Tiff t = picture(big, Note::raw(c.note));
             Bytes block = fx::exif(t);
-            block.resize(6 + t.valueoffset(1, 0x927C) + c.keep);
+            block.resize(fx::notestart(t) + c.keep);
             fx::Parsed r = fx::parse(block);
             ASSERT_TRUE(r.ps);
             EXPECT_EQ(r.err, c.err);
@@ -373,7 +373,7 @@ TEST(AsahiDamage, CutAndFlippedNotesStayInsideTheData) {
         f.n.shorts(second, 0x0008, {1}).next(0, second);
         fx::Tiff t = picture(f.pictbig, f.n);
         const Bytes whole = fx::exif(t);
-        const size_t start = 6 + t.valueoffset(1, 0x927C);
+        const size_t start = fx::notestart(t);
         ASSERT_EQ(whole.size(), start + f.n.size()) << "the note ends the data";
         {
             fx::Parsed r = fx::parse(whole);

@@ -858,7 +858,7 @@ TEST(CanonDamaged, CutNotesAndChangedBytesCostOnlyTheirProperties) {
         const Note note = richnote(big);
         const fx::Tiff t = fx::makerpicture(big, "Canon", "Canon EOS 20D", note);
         const Bytes whole = fx::exif(t);
-        const size_t start = 6 + t.valueoffset(1, 0x927C);  // of the note in the block
+        const size_t start = fx::notestart(t);  // of the note in the block
         ASSERT_EQ(start + note.size(), whole.size());
 
         // The whole note reads cleanly.

@@ -29,8 +29,6 @@ fx::Parsed parsenote(bool big, const Note &n, bool withdebug = false) {
     return fx::parse(picture(big, n), withdebug);
 }
 
-size_t noteinblock(const fx::Tiff &t) { return 6 + t.valueoffset(1, 0x927C); }
-
 std::string order(bool big) { return big ? "big-endian" : "little-endian"; }
 
 // ---------------------------------------------------------------------------
@@ -136,7 +134,7 @@ TEST(CasioReader, NoteShorterThanTheSignatureHoldsNoIfd) {
     for (const Bytes &body : {Bytes{0, 0, 0, 0, 0, 0}, kQvc}) {
         fx::Tiff t = picture(false, Note::raw(body));
         Bytes block = fx::exif(t);
-        const size_t at = noteinblock(t);
+        const size_t at = fx::notestart(t);
         ASSERT_EQ(block.size(), at + 6);
         const bool qvc = body == kQvc;
         for (size_t left : {0, 2, 5, 6}) {
@@ -240,7 +238,7 @@ TEST(CasioDamage, CutAndFlippedNotesStayInsideTheData) {
                     .rationals(0, 0x0020, {{1, 3}, {4, 5}});
             fx::Tiff t = picture(big, n);
             Bytes block = fx::exif(t);
-            for (const fx::Damaged &d : fx::damagedblocks(block, noteinblock(t), block.size())) {
+            for (const fx::Damaged &d : fx::damagedblocks(block, fx::notestart(t), block.size())) {
                 SCOPED_TRACE(testing::Message()
                              << (qvc ? "QVC, " : "IFD, ") << d.what << ", " << order(big));
                 fx::Parsed r = fx::parse(d.block);
@@ -248,7 +246,7 @@ TEST(CasioDamage, CutAndFlippedNotesStayInsideTheData) {
                 EXPECT_EQ(fx::unexpectedlines(r.err, allowed), std::vector<std::string>{});
                 // The warning comes once, and only from a note that kept its signature.
                 const size_t w = r.err.find(kWarning);
-                const size_t at = noteinblock(t);
+                const size_t at = fx::notestart(t);
                 const bool signature =
                     d.block.size() >= at + kQvc.size() &&
                     std::equal(kQvc.begin(), kQvc.end(), d.block.begin() + at);

@@ -15,6 +15,7 @@
 #include "corpus.h"
 #include "exif.h"
 #include "fixture.h"
+#include "damage.h"
 #include "makertest.h"
 
 namespace {
@@ -36,14 +37,8 @@ Note signednote() {
 Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
 // Offset of the note's first byte in the Exif block.
-uint32_t notestart(const fx::Tiff &t) { return 6 + t.valueoffset(1, TAG_MAKERNOTE); }
 
 // The block of the picture, ending right after the note's last byte.
-Bytes endingatnote(const fx::Tiff &t, const Note &n) {
-    Bytes block = fx::exif(t);
-    block.resize(notestart(t) + n.size());
-    return block;
-}
 
 const proprec *makernote(const fx::Parsed &r) { return r.find(tags, TAG_MAKERNOTE); }
 
@@ -99,7 +94,7 @@ TEST(FujiLayout, SignedNoteIsLittleEndianWithOffsetsFromItsFirstByte) {
         // The note's context is left on the note, little-endian, bounded by
         // the end of the Exif data.
         EXPECT_EQ(r.ps->mkrtiff.bigendian, 0);
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.block.data() + notestart(t));
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.block.data() + fx::notestart(t));
         EXPECT_EQ(r.ps->mkrtiff.dataend, r.block.data() + r.block.size());
         EXPECT_FALSE(makernote(r)->text);
     }
@@ -177,7 +172,7 @@ TEST(FujiLayout, NoteCutShortGivesNoPropertiesAndNoMessage) {
             SCOPED_TRACE(c.what);
             Note n = Note::raw(c.note);
             fx::Tiff t = fx::makerpicture(big, "FUJIFILM", "", n);
-            fx::Parsed r = fx::parse(endingatnote(t, n));
+            fx::Parsed r = fx::parse(fx::endingatnote(t, n));
             ASSERT_TRUE(r.ps);
             EXPECT_TRUE(r.makerprops().empty());
             EXPECT_EQ(r.err, "");
@@ -331,37 +326,16 @@ TEST(FujiShow, ListsTheNotesPropertiesInTheirSections) {
 
 // The messages a damaged note may cause: a stored type outside the TIFF
 // types drops the entry.  The reader and formatter have none of their own.
-bool allowedmessages(const std::string &err) {
-    static const std::regex line(
-        R"(t: unknown TIFF field type; discarding \(Fuji[A-Za-z]+\))");
-    std::istringstream in(err);
-    std::string l;
-    while (std::getline(in, l))
-        if (!std::regex_match(l, line)) return false;
-    return true;
-}
-
-void parsedamaged(const Bytes &block, const std::string &what) {
-    fx::Parsed r = fx::parse(block);
-    ASSERT_TRUE(r.ps) << what;
-    EXPECT_TRUE(allowedmessages(r.err)) << what << "\n" << r.err;
-}
-
-// Cuts the picture at every byte of the note and replaces each of its bytes
-// in turn; the note is the last thing in the data.
+//
+// The note is cut at every byte and each of its bytes changed in turn, the
+// note being the last thing in the data.
 void damage(bool big, const Note &n, const char *what) {
     SCOPED_TRACE(what);
+    static const std::regex allowed(
+        R"(t: unknown TIFF field type; discarding \(Fuji[A-Za-z]+\))");
     const fx::Tiff t = fx::makerpicture(big, "FUJIFILM", "", n);
-    const Bytes whole = endingatnote(t, n);
-    const uint32_t start = notestart(t);
-    for (size_t end = start; end < whole.size(); end++)
-        parsedamaged(Bytes(whole.begin(), whole.begin() + end), "cut at " + std::to_string(end));
-    for (size_t pos = start; pos < whole.size(); pos++)
-        for (uint8_t v : {uint8_t{0x00}, uint8_t{0xFF}, static_cast<uint8_t>(whole[pos] ^ 0x81)}) {
-            Bytes b = whole;
-            b[pos] = v;
-            parsedamaged(b, "byte " + std::to_string(pos) + " = " + std::to_string(v));
-        }
+    const Bytes whole = fx::endingatnote(t, n);
+    fx::expectdamagesurvived(whole, fx::notestart(t), whole.size(), allowed);
 }
 
 Note fullnote(Note n) {

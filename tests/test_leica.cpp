@@ -15,6 +15,7 @@
 #include "corpus.h"
 #include "exif.h"
 #include "fixture.h"
+#include "damage.h"
 #include "makertest.h"
 
 namespace {
@@ -45,14 +46,8 @@ Note fujinote() {
     return n;
 }
 
-uint32_t notestart(const fx::Tiff &t) { return 6 + t.valueoffset(1, TAG_MAKERNOTE); }
 
 // The block of the picture, ending right after the note's last byte.
-Bytes endingatnote(const fx::Tiff &t, const Note &n) {
-    Bytes block = fx::exif(t);
-    block.resize(notestart(t) + n.size());
-    return block;
-}
 
 std::string textof(const fx::Parsed &r, const char *name) {
     const proprec *p = r.named(name);
@@ -128,7 +123,7 @@ TEST(LeicaLayout, FujifilmFormatIsReadAsAFujifilmNote) {
         EXPECT_EQ(r.find(tags, TAG_WHITEBALANCE)->level, LEVEL_IMAGE);
         EXPECT_EQ(r.find(tags, TAG_CONTRAST)->level, LEVEL_IMAGE);
         EXPECT_EQ(r.ps->mkrtiff.bigendian, 0);
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.block.data() + notestart(t));
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.block.data() + fx::notestart(t));
     }
 }
 
@@ -153,7 +148,7 @@ TEST(LeicaLayout, NoteCutShortGivesNoPropertiesAndNoMessage) {
             SCOPED_TRACE(c.what);
             Note n = Note::raw(c.note);
             fx::Tiff t = fx::makerpicture(big, "LEICA", "", n);
-            fx::Parsed r = fx::parse(endingatnote(t, n));
+            fx::Parsed r = fx::parse(fx::endingatnote(t, n));
             ASSERT_TRUE(r.ps);
             EXPECT_TRUE(r.makerprops().empty());
             EXPECT_EQ(r.err, "");
@@ -303,38 +298,16 @@ TEST(LeicaShow, SupersededStandardPropertiesMoveToOtherProperties) {
 // types drops the entry, and the IFDs chained after the note's first one,
 // which are not the note's, have their types and counts checked against the
 // table.  The reader and formatter have none of their own.
-bool allowedmessages(const std::string &err) {
-    static const std::regex line(
-        R"(t: (unknown TIFF field type; discarding \((Leica|Fuji)[A-Za-z]+\))"
-        R"(|field (type|count) mismatch \(Leica[A-Za-z]+\)))");
-    std::istringstream in(err);
-    std::string l;
-    while (std::getline(in, l))
-        if (!std::regex_match(l, line)) return false;
-    return true;
-}
-
-void parsedamaged(const Bytes &block, const std::string &what) {
-    fx::Parsed r = fx::parse(block);
-    ASSERT_TRUE(r.ps) << what;
-    EXPECT_TRUE(allowedmessages(r.err)) << what << "\n" << r.err;
-}
-
-// Cuts the picture at every byte of the note and replaces each of its bytes
-// in turn; the note is the last thing in the data.
+// The note is cut at every byte and each of its bytes changed in turn, the
+// note being the last thing in the data.
 void damage(bool big, const Note &n, const char *what) {
     SCOPED_TRACE(what);
+    static const std::regex allowed(
+        R"(t: (unknown TIFF field type; discarding \((Leica|Fuji)[A-Za-z]+\))"
+        R"(|field (type|count) mismatch \(Leica[A-Za-z]+\)))");
     const fx::Tiff t = fx::makerpicture(big, "LEICA", "", n);
-    const Bytes whole = endingatnote(t, n);
-    const uint32_t start = notestart(t);
-    for (size_t end = start; end < whole.size(); end++)
-        parsedamaged(Bytes(whole.begin(), whole.begin() + end), "cut at " + std::to_string(end));
-    for (size_t pos = start; pos < whole.size(); pos++)
-        for (uint8_t v : {uint8_t{0x00}, uint8_t{0xFF}, static_cast<uint8_t>(whole[pos] ^ 0x81)}) {
-            Bytes b = whole;
-            b[pos] = v;
-            parsedamaged(b, "byte " + std::to_string(pos) + " = " + std::to_string(v));
-        }
+    const Bytes whole = fx::endingatnote(t, n);
+    fx::expectdamagesurvived(whole, fx::notestart(t), whole.size(), allowed);
 }
 
 Note withentries(Note n) {

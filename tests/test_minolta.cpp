@@ -134,7 +134,7 @@ TEST(MinoltaReader, NoteOfThePlusMKindIsNotSupported) {
 // its first byte.
 Bytes cutafternote(const fx::Tiff &t, uint32_t keep) {
     Bytes b = fx::exif(t);
-    const size_t end = 6 + t.valueoffset(1, 0x927C) + keep;
+    const size_t end = fx::notestart(t) + keep;
     EXPECT_LE(end, b.size());
     b.resize(end);
     return b;
@@ -540,7 +540,7 @@ TEST(MinoltaSettings, BlockRunningPastTheDataYieldsTheValuesInsideIt) {
             Note n = settingsnote(big, kBlock3, v);
             fx::Tiff t = picture(big, n);
             Bytes b = fx::exif(t);
-            const uint32_t blockat = 6 + t.valueoffset(1, 0x927C) + n.valueoffset(0, kBlock3);
+            const uint32_t blockat = fx::notestart(t) + n.valueoffset(0, kBlock3);
             ASSERT_EQ(blockat + 224, b.size());  // the block is the data's last value
             b.resize(blockat + 4 * whole + 3);
             fx::Parsed r = fx::parse(b);
@@ -705,7 +705,7 @@ TEST(MinoltaDamaged, CutAndFlippedNotesStayInsideTheData) {
     for (const Sample &s : samples) {
         fx::Tiff t = picture(s.big, s.note);
         const Bytes whole = fx::exif(t);
-        const uint32_t at = 6 + t.valueoffset(1, 0x927C);
+        const uint32_t at = fx::notestart(t);
         ASSERT_LE(at + s.note.size(), whole.size());
         // Cut at every byte of the note.
         for (size_t end = at; end <= whole.size(); end++) {

@@ -50,9 +50,6 @@ Note plainnote(bool big) { return Note(big, Note::Base::Tiff); }
 
 fx::Tiff picture(bool big, const Note &n) { return fx::makerpicture(big, kMake, "NIKON D70", n); }
 
-// Position of the note's first byte in the Exif block (after "Exif\0\0").
-size_t notestart(const fx::Tiff &t) { return 6 + t.valueoffset(1, 0x927C); }
-
 std::string order(bool big) { return big ? "MM" : "II"; }
 
 std::string label(const proprec &p) { return p.descr ? p.descr : p.name; }
@@ -74,7 +71,7 @@ TEST(NikonLayout, OwnHeaderSetsOrderAndBaseWhateverThePicturesOrder) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.ps->mkrtiff.bigendian, notebig ? 1 : 0);
             EXPECT_EQ(r.ps->mkrtiff.tiffstart - r.block.data(),
-                      static_cast<ptrdiff_t>(notestart(t) + 10));
+                      static_cast<ptrdiff_t>(fx::notestart(t) + 10));
             EXPECT_EQ(r.ps->mkrtiff.dataend, r.block.data() + r.block.size());
 
             auto props = r.makerprops();
@@ -218,7 +215,7 @@ TEST(NikonLayout, NoteCutInItsHeader) {
         Bytes block = fx::exif(t);
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << order(big) << " keep " << c.keep);
-            Bytes cut(block.begin(), block.begin() + notestart(t) + c.keep);
+            Bytes cut(block.begin(), block.begin() + fx::notestart(t) + c.keep);
             fx::Parsed r = fx::parse(cut);
             ASSERT_TRUE(r.ps);
             EXPECT_EQ(r.err, c.err);
@@ -708,7 +705,7 @@ TEST(NikonRules, LensRangeRunningPastTheDataIsNotRead) {
     fx::Tiff t = picture(false, n);
     Bytes block = fx::exif(t);
     // The range is the note's last value: drop its last byte.
-    block.resize(notestart(t) + n.size() - 1);
+    block.resize(fx::notestart(t) + n.size() - 1);
     fx::Parsed r = fx::parse(block);
     ASSERT_EQ(r.makerprops().size(), 1u);
     EXPECT_FALSE(r.makerprops()[0]->text);

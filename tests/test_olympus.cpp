@@ -31,9 +31,6 @@ fx::Parsed parsenote(bool big, const Note &n, bool withdebug = false) {
     return fx::parse(picture(big, n), withdebug);
 }
 
-// Offset of the note's first byte in the Exif block.
-size_t noteinblock(const fx::Tiff &t) { return 6 + t.valueoffset(1, 0x927C); }
-
 std::string order(bool big) { return big ? "big-endian" : "little-endian"; }
 
 // ---------------------------------------------------------------------------
@@ -96,7 +93,7 @@ TEST(OlympusReader, NoteShorterThanTheSignatureHoldsNoIfd) {
     for (bool big : {false, true}) {
         fx::Tiff t = picture(big, Note::raw({0, 0, 0, 0, 0, 0}));
         Bytes block = fx::exif(t);
-        const size_t at = noteinblock(t);
+        const size_t at = fx::notestart(t);
         ASSERT_EQ(block.size(), at + 6);
         const std::string header = "Processing MakerNote directory, 0 entries, " + order(big);
         for (size_t left = 0; left <= 6; left++) {
@@ -361,7 +358,7 @@ TEST(OlympusDamage, CutAndFlippedNotesStayInsideTheData) {
             .longs(0, 0x0008, {1000123});
         fx::Tiff t = picture(big, n);
         Bytes block = fx::exif(t);
-        const size_t at = noteinblock(t);
+        const size_t at = fx::notestart(t);
         for (const fx::Damaged &d : fx::damagedblocks(block, at, block.size())) {
             SCOPED_TRACE(testing::Message() << d.what << ", " << order(big));
             fx::Parsed r = fx::parse(d.block);

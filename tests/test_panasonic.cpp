@@ -102,7 +102,7 @@ TEST(PanasonicLayout, SignatureCutByTheEndOfTheDataIsNotSupported) {
             raw.insert(raw.end(), {0, 1, 0, 1});
             fx::Tiff t = picture(big, Note::raw(raw));
             Bytes block = fx::exif(t);
-            block.resize(6 + t.valueoffset(1, 0x927C) + c.keep);
+            block.resize(fx::notestart(t) + c.keep);
             fx::Parsed r = fx::parse(block);
             ASSERT_TRUE(r.ps);
             EXPECT_EQ(r.err, c.err);
@@ -341,7 +341,7 @@ TEST(PanasonicDamage, CutAndFlippedNotesStayInsideTheData) {
         n.shorts(second, 0x0001, {3}).next(0, second);
         fx::Tiff t = picture(big, n);
         const Bytes whole = fx::exif(t);
-        const size_t start = 6 + t.valueoffset(1, 0x927C);
+        const size_t start = fx::notestart(t);
         ASSERT_EQ(whole.size(), start + n.size()) << "the note ends the data";
         {
             fx::Parsed r = fx::parse(whole);

@@ -33,8 +33,6 @@ fx::Parsed parsenote(bool big, const Note &n, bool withdebug = false) {
     return fx::parse(picture(big, n), withdebug);
 }
 
-size_t noteinblock(const fx::Tiff &t) { return 6 + t.valueoffset(1, 0x927C); }
-
 std::string order(bool big) { return big ? "big-endian" : "little-endian"; }
 
 // The one maker property of a note holding a single entry.
@@ -100,7 +98,7 @@ TEST(SanyoReader, NoteShorterThanTheSignatureHoldsNoIfd) {
     for (bool big : {false, true}) {
         fx::Tiff t = picture(big, Note::raw({0, 0, 0, 0, 0, 0}));
         Bytes block = fx::exif(t);
-        const size_t at = noteinblock(t);
+        const size_t at = fx::notestart(t);
         ASSERT_EQ(block.size(), at + 6);
         const std::string header = "Processing MakerNote directory, 0 entries, " + order(big);
         for (size_t left : {0, 2, 5, 6}) {
@@ -445,7 +443,7 @@ TEST(SanyoDamage, CutAndFlippedNotesStayInsideTheData) {
             .longs(0, 0x0F00, {1, 2, 3, 4});
         fx::Tiff t = picture(big, n);
         Bytes block = fx::exif(t);
-        for (const fx::Damaged &d : fx::damagedblocks(block, noteinblock(t), block.size())) {
+        for (const fx::Damaged &d : fx::damagedblocks(block, fx::notestart(t), block.size())) {
             SCOPED_TRACE(testing::Message() << d.what << ", " << order(big));
             fx::Parsed r = fx::parse(d.block, true);
             ASSERT_TRUE(r.ps);
