@@ -15,7 +15,11 @@
 
 namespace {
 
-fuzz::Scratch *picture;
+// The process's scratch file, removed when the process ends.
+fuzz::Scratch &scratch() {
+    static fuzz::Scratch file("in.jpg");
+    return file;
+}
 
 struct span {
     size_t from, to;  // file positions, to excluded
@@ -77,11 +81,11 @@ bool inside(size_t i, const std::vector<span> &spans) {
 // Runs one rewriting command line on a fresh copy and checks the result.
 void rewrite(const uint8_t *data, size_t size, const std::vector<span> &spans,
              int (*body)(int, char **), void (*reset)(), std::vector<std::string> args) {
-    picture->write(data, size);
-    args.push_back(picture->path());
+    scratch().write(data, size);
+    args.push_back(scratch().path());
     int status = fuzz::runprogram(body, reset, args);
     if (status != 0 && status != 1) abort();
-    std::vector<uint8_t> after = picture->read();
+    std::vector<uint8_t> after = scratch().read();
     if (after.size() != size) abort();
     for (size_t i = 0; i < size; i++)
         if (after[i] != data[i] && !inside(i, spans)) abort();
@@ -91,7 +95,7 @@ void rewrite(const uint8_t *data, size_t size, const std::vector<span> &spans,
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::setup();
-    picture = new fuzz::Scratch("in.jpg");
+    scratch();
     return 0;
 }
 

@@ -10,21 +10,25 @@
 
 namespace {
 
-fuzz::Scratch *picture;
+// The process's scratch file, removed when the process ends.
+fuzz::Scratch &scratch() {
+    static fuzz::Scratch file("in.jpg");
+    return file;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::setup();
-    picture = new fuzz::Scratch("in.jpg");
+    scratch();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    picture->write(data, size);
+    scratch().write(data, size);
     for (const char *opts : {"-acivu", "-dlu"}) {
         int status = fuzz::runprogram(shotinfo_main, shotinfo_reset,
-                                      {"shotinfo", opts, "-s", " = ", picture->path()});
+                                      {"shotinfo", opts, "-s", " = ", scratch().path()});
         if (status != 0 && status != 1) abort();
     }
     return 0;
