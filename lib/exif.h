@@ -492,9 +492,12 @@ void jpegskip(FILE *fp, unsigned int length);
 // many operands reports it and goes on.
 FILE *jpegopen(const char *path, const char *mode);
 
+// Closes a stream jpegopen opened.
+void jpegclose(FILE *fp);
+
 // An open stream that is closed when it goes out of scope.
 struct fileclose {
-    void operator()(FILE *fp) const { fclose(fp); }
+    void operator()(FILE *fp) const { jpegclose(fp); }
 };
 using openfile = std::unique_ptr<FILE, fileclose>;
 

@@ -139,9 +139,21 @@ void jpegskip(FILE *fp, unsigned int length) {
         if (getc(fp) == EOF) return;
 }
 
+namespace {
+
+// One input buffer for the one picture open at a time.  Given to the stream,
+// it spares the status call stdio makes to size a buffer of its own, and at
+// 16 KiB it holds the segments before the scan of most pictures in one read.
+// A stream opened while another holds it gets stdio's own buffer.
+char inbuf[16384];
+FILE *inbufowner = nullptr;
+
+}  // namespace
+
 FILE *jpegopen(const char *path, const char *mode) {
     FILE *fp = fopen(path, mode);
     if (!fp) return nullptr;
+    if (!inbufowner && setvbuf(fp, inbuf, _IOFBF, sizeof inbuf) == 0) inbufowner = fp;
     // A folder opens but cannot be read.  Its first read tells, and costs
     // nothing: it fills the buffer the scan reads from anyway.
     int c = getc_unlocked(fp);
@@ -149,11 +161,16 @@ FILE *jpegopen(const char *path, const char *mode) {
         ungetc(c, fp);
     } else if (ferror(fp)) {
         const int err = errno;
-        fclose(fp);
+        jpegclose(fp);
         errno = err;
         return nullptr;
     }
     return fp;
+}
+
+void jpegclose(FILE *fp) {
+    fclose(fp);
+    if (fp == inbufowner) inbufowner = nullptr;
 }
 
 segbuf &segmentbuffer() {
