@@ -482,9 +482,9 @@ enum : int {
 int jpegscan(FILE *fp, int &marker, unsigned int &length, bool first);
 int jpeginfo(int &prcsn, int &cmpnts, int &height, int &width, const char *&prcss);
 
-// Moves the stream forward over length payload bytes: a seek, or on a stream
-// that cannot seek (a pipe), reading and discarding.  A failed seek on a
-// seekable stream is fatal.
+// Moves the stream forward over length payload bytes: reading and
+// discarding them when they fit the input buffer or the stream cannot seek
+// (a pipe), else a seek.  A failed seek on a seekable stream is fatal.
 void jpegskip(FILE *fp, unsigned int length);
 
 // Opens a picture for the marker scan.  A folder cannot be read as a stream

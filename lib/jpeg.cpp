@@ -7,6 +7,13 @@
 
 namespace {
 
+// One input buffer for the one picture open at a time.  Given to the stream,
+// it spares the status call stdio makes to size a buffer of its own, and at
+// 16 KiB it holds the segments before the scan of most pictures in one read.
+// A stream opened while another holds it gets stdio's own buffer.
+char inbuf[16384];
+FILE *inbufowner = nullptr;
+
 FILE *infile = nullptr;
 int jpg_prcsn = 0;
 int jpg_height = 0;
@@ -57,14 +64,20 @@ unsigned int mkrlen() {
     return static_cast<unsigned int>(len - 2);
 }
 
-// Reads the payload and lets it go, in blocks: the same bytes as one by one.
-void skipmkr() {
+// Reads n bytes and lets them go, in blocks: the same bytes as one by one.
+// False when the stream ends first.
+bool readpast(FILE *fp, unsigned int n) {
     unsigned char scratch[4096];
-    for (unsigned int n = mkrlen(); n > 0;) {
+    while (n > 0) {
         const size_t block = n < sizeof scratch ? n : sizeof scratch;
-        if (fread(scratch, 1, block, infile) != block) exifdie("invalid JPEG format");
+        if (fread(scratch, 1, block, fp) != block) return false;
         n -= static_cast<unsigned int>(block);
     }
+    return true;
+}
+
+void skipmkr() {
+    if (!readpast(infile, mkrlen())) exifdie("invalid JPEG format");
 }
 
 int topmkr() {
@@ -130,25 +143,18 @@ int jpeginfo(int &prcsn, int &cmpnts, int &height, int &width, const char *&prcs
 }
 
 void jpegskip(FILE *fp, unsigned int length) {
+    // A payload no longer than the input buffer is read and let go: a seek
+    // would drop the buffer and read it again.  A pipe cannot seek at all.
+    // A payload cut short leaves the stream at its end, where the next
+    // marker search reports the damage.
+    if (length <= sizeof inbuf) {
+        readpast(fp, length);
+        return;
+    }
     if (fseek(fp, static_cast<long>(length), SEEK_CUR) == 0) return;
     if (errno != ESPIPE) exifdie(strerror(errno));
-    // A pipe cannot seek: read the payload and let it go.  A payload cut
-    // short leaves the stream at its end, where the next marker search
-    // reports the damage.
-    for (unsigned int n = length; n > 0; n--)
-        if (getc(fp) == EOF) return;
+    readpast(fp, length);
 }
-
-namespace {
-
-// One input buffer for the one picture open at a time.  Given to the stream,
-// it spares the status call stdio makes to size a buffer of its own, and at
-// 16 KiB it holds the segments before the scan of most pictures in one read.
-// A stream opened while another holds it gets stdio's own buffer.
-char inbuf[16384];
-FILE *inbufowner = nullptr;
-
-}  // namespace
 
 FILE *jpegopen(const char *path, const char *mode) {
     FILE *fp = fopen(path, mode);

@@ -99,6 +99,15 @@ TEST(ShotinfoJpeg, WellFormedStreams) {
     Bytes icc = segment(0xE2, {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1, 9, 9});
     runcases({
         {"fixture picture", fx::jpeg(smalltiff()), kPrinted, "", 0},
+        // Payloads read past in the input buffer, at its size, and sought past.
+        {"APP2 of 16,382 bytes before APP1", cat({kSoi, segment(0xE2, Bytes(16382, 0x5A)), exifapp1(), kScan}),
+         kPrinted, "", 0},
+        {"APP2 of 16,384 bytes before APP1", cat({kSoi, segment(0xE2, Bytes(16384, 0x5A)), exifapp1(), kScan}),
+         kPrinted, "", 0},
+        {"APP2 of 16,385 bytes before APP1", cat({kSoi, segment(0xE2, Bytes(16385, 0x5A)), exifapp1(), kScan}),
+         kPrinted, "", 0},
+        {"APP2 of 60,000 bytes before APP1", cat({kSoi, segment(0xE2, Bytes(60000, 0x5A)), exifapp1(), kScan}),
+         kPrinted, "", 0},
         {"frame header of 3 components, length 17, before APP1",
          cat({kSoi, goodframe(), exifapp1(), kScan}), kPrinted, "", 0},
         {"progressive frame header", cat({kSoi, goodframe(0xC2), exifapp1(), kScan}), kPrinted, "", 0},
@@ -179,6 +188,10 @@ TEST(ShotinfoJpeg, MalformedStreamsAreFatal) {
         {"a fill byte before SOI", cat({{0xFF}, fx::jpeg(smalltiff())}), "", notjpeg + spurious + nosoi, 1},
         {"stream ends in spurious bytes", cat({kSoi, exifapp1(), {0x00, 0x01}}), kPrinted, format, 1},
         {"APP2 longer than the stream", cat({kSoi, {0xFF, 0xE2, 0x10, 0x00, 'I', 'C', 'C'}}), "", format, 1},
+        {"APP2 longer than the stream and the input buffer", cat({kSoi, {0xFF, 0xE2, 0xF0, 0x00, 'I', 'C', 'C'}}),
+         "", format, 1},
+        {"APP2 cut after APP1", cat({kSoi, exifapp1(), {0xFF, 0xE2, 0x50, 0x00}, Bytes(20000, 1)}), kPrinted,
+         format, 1},
         {"garbage then a marker other than SOI", cat({{0x12, 0x34}, exifapp1(), kScan}), "",
          notjpeg + spurious + nosoi, 1},
         {"malformed frame header after APP1", cat({kSoi, exifapp1(), frame(0xC0, 3, 16), kScan}), kPrinted,
