@@ -1,5 +1,6 @@
 // Byte order, numbers, diagnostics, and the property-record helpers.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -262,10 +263,15 @@ char *fixedtext(char *buf, char *end, double x, int places) {
         std::to_chars_result r = std::to_chars(buf, end, x, std::chars_format::fixed, places);
         return r.ec == std::errc() ? r.ptr : nullptr;
     }
-    int e;
-    const double frac = std::frexp(std::fabs(x), &e);  // |x| = frac * 2^e, frac in [0.5, 1)
-    const uint64_t m = static_cast<uint64_t>(std::ldexp(frac, 53));
-    e -= 53;
+    // |x| = m * 2^e, read from the bits: a normal number has the hidden bit.
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int e = -1074;
+    if (field != 0) {
+        m |= uint64_t{1} << 52;
+        e = field - 1075;
+    }
     using u128 = unsigned __int128;
     const u128 scaled = u128{m} * pow10[places];
     u128 n;
@@ -281,14 +287,24 @@ char *fixedtext(char *buf, char *end, double x, int places) {
         if (rest > half || (rest == half && (n & 1))) n++;
     }
     char digits[48];
-    char *d = digits + sizeof digits;
+    char *const dend = digits + sizeof digits;
+    char *d = dend;
+    // Most numbers fit 64 bits, whose digits cost no wide division.
+    uint64_t low = static_cast<uint64_t>(n);
+    if (n > UINT64_MAX) {
+        do {
+            *--d = static_cast<char>('0' + static_cast<int>(n % 10));
+            n /= 10;
+        } while (n > UINT64_MAX);
+        low = static_cast<uint64_t>(n);
+    }
     do {
-        *--d = static_cast<char>('0' + static_cast<int>(n % 10));
-        n /= 10;
-    } while (n != 0);
+        *--d = static_cast<char>('0' + static_cast<int>(low % 10));
+        low /= 10;
+    } while (low != 0);
     // At least one digit before the point.
-    while (digits + sizeof digits - d < places + 1) *--d = '0';
-    const size_t len = static_cast<size_t>(digits + sizeof digits - d);
+    while (dend - d < places + 1) *--d = '0';
+    const size_t len = static_cast<size_t>(dend - d);
     const size_t need = (std::signbit(x) ? 1 : 0) + len + (places ? 1 : 0);
     if (need > static_cast<size_t>(end - buf)) return nullptr;
     char *p = buf;
