@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "exif.h"
@@ -51,12 +52,52 @@ void exifdie(const char *msg) {
     exifexit(1);
 }
 
+namespace {
+
+// True when standard output and standard error lead to one place: one
+// terminal, pipe or file.  Messages then go into standard output's stream,
+// which puts them in order with the output around them, as a flush of it
+// and a write to standard error would, without two system calls for every
+// message.
+bool oneplace = false;
+
+bool sameplace(int a, int b) {
+    struct stat sa {}, sb {};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// "progname: msg\n", or "progname: msg (detail)\n".
+void message(const char *msg, const char *detail) {
+    if (oneplace) {
+        fputs_unlocked(progname, stdout);
+        fputs_unlocked(": ", stdout);
+        fputs_unlocked(msg, stdout);
+        if (detail) {
+            fputs_unlocked(" (", stdout);
+            fputs_unlocked(detail, stdout);
+            putc_unlocked(')', stdout);
+        }
+        putc_unlocked('\n', stdout);
+        return;
+    }
+    fflush(stdout);
+    if (detail)
+        fprintf(stderr, "%s: %s (%s)\n", progname, msg, detail);
+    else
+        fprintf(stderr, "%s: %s\n", progname, msg);
+}
+
+}  // namespace
+
 void exifmain(int (*body)(int, char **), int argc, char **argv) {
     // Output to a file or a pipe goes out in blocks of 64 KiB rather than
     // the stream's default of one disk block; a terminal keeps its line
-    // buffering.  Messages still flush what stands before them.
+    // buffering.  Messages still flush what stands before them, or join it
+    // where both streams lead to one place.
     static char outbuf[1 << 16];
     if (!isatty(STDOUT_FILENO)) setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+    oneplace = sameplace(STDOUT_FILENO, STDERR_FILENO);
     int status;
     try {
         status = body(argc, argv);
@@ -66,15 +107,9 @@ void exifmain(int (*body)(int, char **), int argc, char **argv) {
     exit(status);
 }
 
-void exifwarn(const char *msg) {
-    fflush(stdout);
-    fprintf(stderr, "%s: %s\n", progname, msg);
-}
+void exifwarn(const char *msg) { message(msg, nullptr); }
 
-void exifwarn2(const char *msg, const char *detail) {
-    fflush(stdout);
-    fprintf(stderr, "%s: %s (%s)\n", progname, msg, detail);
-}
+void exifwarn2(const char *msg, const char *detail) { message(msg, detail); }
 
 // ---------------------------------------------------------------------------
 // Property records.

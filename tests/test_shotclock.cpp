@@ -588,6 +588,34 @@ TEST(ShotclockWrite, LastOfForceAndAskWins) {
     EXPECT_EQ(fx::readfile(f), patched(pic, t, {{kCreated, to}}));
 }
 
+// With both streams in one pipe, the core's warnings, the program's own
+// messages and its questions read in the order they arose.
+TEST(ShotclockWrite, MessagesAndQuestionsKeepTheirOrderOnOneStream) {
+    fx::TempDir dir;
+    auto merged = [](std::vector<std::string> args, const std::string &input) {
+        args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", kClock});
+        return fx::run("/bin/sh", args, input, {"TZ=UTC"});
+    };
+    fx::Tiff t = stamptiff(kC, nullptr, nullptr, false, 19);
+    fx::Bytes pic = fx::jpeg(t);
+    std::string f = dir.write("a.jpg", pic);
+    fx::RunResult r = merged({"-w", "-v", "+1S", f}, "n\n");
+    EXPECT_EQ(r.out, countwarn("DateTime") + prompt("created", f, kC, "2005:01:31 12:00:01") +
+                         "not adjusted\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(fx::readfile(f), pic);
+
+    std::string noexif = dir.write("noexif.jpg", fx::jpeg({fx::app1(xmppayload())}));
+    std::string nostamp = dir.write("nostamp.jpg", fx::jpeg(stamptiff(nullptr, nullptr, nullptr)));
+    std::string missing = dir.path() + "/missing.jpg";
+    r = merged({"-l", noexif, missing, nostamp, f}, "");
+    EXPECT_EQ(r.out, noexif + ": couldn't find Exif data\n" +
+                         msg("No such file or directory (" + missing + ")") +
+                         msg("no timestamp available") + countwarn("DateTime") + noexif + "\n" +
+                         nostamp + "\n" + f + "\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(ShotclockWrite, SelectionLimitsTheWrites) {
     fx::TempDir dir;
     fx::Tiff t = sampletiff();

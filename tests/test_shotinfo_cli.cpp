@@ -320,6 +320,49 @@ TEST(ShotinfoFiles, QuietKeepsFileHeaders) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Messages stand where they arose among the output wherever the two
+// streams lead to one place (one pipe, one file, one file appended to
+// twice), and apart from it when they do not.
+TEST(ShotinfoFiles, MessagesKeepTheirPlaceAmongTheOutput) {
+    fx::TempDir dir;
+    std::string good = dir.write("good.jpg", fx::jpeg(leveltiff()));
+    fx::Tiff t = leveltiff();
+    t.shorts(0, 0x0102, {8});  // BitsPerSample wants 3 values
+    std::string warns = dir.write("warns.jpg", fx::jpeg(t));
+    std::string missing = dir.path() + "/missing.jpg";
+    const std::vector<std::string> operands = {good, warns, missing, good};
+    const std::string warning = msg("field count mismatch (BitsPerSample)");
+    const std::string gone = msg("No such file or directory (" + missing + ")");
+    const std::string warnsblock =
+        block({{kCamera, cameralines()},
+               {kImage, "Image Orientation: Top, Left-Hand\nNumber of Bits Per Component: 8\n"
+                        "White Balance: Auto\n"}});
+    const std::string merged = good + ":\n" + defaultblock() + "\n" + warns + ":\n" + warning +
+                               warnsblock + gone + "\n" + good + ":\n" + defaultblock();
+
+    const std::string log = dir.path() + "/log";
+    const std::vector<std::string> redirections = {
+        "exec \"$0\" \"$@\" 2>&1",
+        "\"$0\" \"$@\" >" + log + " 2>&1; s=$?; cat " + log + "; rm " + log + "; exit $s",
+        "\"$0\" \"$@\" >>" + log + " 2>>" + log + "; s=$?; cat " + log + "; rm " + log + "; exit $s",
+    };
+    for (const std::string &how : redirections) {
+        SCOPED_TRACE(how);
+        std::vector<std::string> args = {"-c", how, kProg};
+        args.insert(args.end(), operands.begin(), operands.end());
+        fx::RunResult r = fx::run("/bin/sh", args);
+        EXPECT_EQ(r.out, merged);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+    }
+
+    fx::RunResult apart = fx::run(kProg, operands);
+    EXPECT_EQ(apart.out, good + ":\n" + defaultblock() + "\n" + warns + ":\n" + warnsblock + "\n" +
+                             good + ":\n" + defaultblock());
+    EXPECT_EQ(apart.err, warning + gone);
+    EXPECT_EQ(apart.status, 1);
+}
+
 TEST(ShotinfoFiles, UnopenableOperandIsReportedAndSkipped) {
     fx::TempDir dir;
     std::string missing = dir.path() + "/missing.jpg";
