@@ -454,7 +454,7 @@ void subjectdistance(proprec &child, propset &ps) {
 
     // The standard distance wins when it says something; one that is
     // unknown, or that could not be read at all, gives way.
-    const proprec *standard = findprop(ps.props, tags, TAG_SUBJECTDIST);
+    const proprec *standard = ps.findstd(TAG_SUBJECTDIST);
     if (!standard) return;
     if (!standard->text || *standard->text == "Unknown")
         child.overrides = TAG_SUBJECTDIST;

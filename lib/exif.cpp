@@ -464,11 +464,12 @@ std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int
 
     // Decoding appends sub-IFDs to the queue.  An IFD already decoded is
     // not decoded again, so pointers that lead back to it end there.
-    ifdqueue queue;
-    queue.reserve(16);
+    // Both lists keep their storage from block to block: the programs read
+    // one block at a time.
+    static ifdqueue queue;
+    static std::vector<const unsigned char *> decoded;
     queue.assign(chain.begin(), chain.end());
-    std::vector<const unsigned char *> decoded;
-    decoded.reserve(16);
+    decoded.clear();
     int ifdno = 0;
     for (size_t next = 0; next < queue.size(); next++) {
         const ifdrec ifd = queue[next];  // a copy: decoding may grow the queue
@@ -529,7 +530,7 @@ void appendif(proprec &prop, size_t maxlen, const char *suffix) {
 }
 
 void resolutiontext(proprec &prop, propset &ps, uint16_t unittag) {
-    const proprec *unit = findprop(ps.props, tags, unittag);
+    const proprec *unit = ps.findstd(unittag);
     std::optional<ratio> r = ratioof(prop, ps);
     // Without a denominator the generic text stays.
     if (!unit || !r || r->d == 0) return;
@@ -702,7 +703,7 @@ void tweaklvl(proprec &prop, propset &ps) {
     }
     if (prop.ifdno == 1 && !prop.parent && prop.level != LEVEL_UNKNOWN) prop.level = LEVEL_VERBOSE;
     if (prop.overrides) {
-        proprec *sup = findprop(ps.props, tags, prop.overrides);
+        proprec *sup = ps.findstd(prop.overrides);
         if (sup && visible(sup->level)) sup->level = LEVEL_OVERRIDDEN;
     }
 }

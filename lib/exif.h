@@ -299,6 +299,11 @@ struct propset {
     size_t blockfree = 0;  // records left in the last block
     proprec *last = nullptr;
 
+    // Which tag numbers of the standard table the list may hold, by a few
+    // bits of each, so that looking for one it cannot hold takes no walk.
+    // Records of that table are listed in the order read, at the end.
+    std::array<uint64_t, 4> stdseen{};
+
     propset() = default;
     propset(const propset &) = delete;
     propset &operator=(const propset &) = delete;
@@ -306,6 +311,9 @@ struct propset {
 
     // A new zero-filled record, owned by the propset and not yet listed.
     proprec &newrecord();
+    // The first listed record of the standard table with that tag, or null:
+    // what findprop(props, tags, tag) finds.
+    proprec *findstd(uint32_t tag) const;
 };
 
 // One IFD waiting to be decoded.

@@ -116,7 +116,21 @@ void exifwarn2(const char *msg, const char *detail) { message(msg, detail); }
 
 std::unique_ptr<proprec> newprop() { return std::make_unique<proprec>(); }
 
+namespace {
+
+// The bit of stdseen a tag number sets.
+std::pair<size_t, uint64_t> stdbit(uint32_t tag) {
+    const uint32_t h = (tag * 0x9E3779B1u) >> 24;
+    return {h >> 6, uint64_t{1} << (h & 63)};
+}
+
+}  // namespace
+
 void listprop(propset &ps, proprec &p) {
+    if (p.table == tags) {
+        const auto [word, bit] = stdbit(p.tagnum);
+        ps.stdseen[word] |= bit;
+    }
     if (ps.last)
         ps.last->next = &p;
     else
@@ -185,6 +199,11 @@ proprec &childprop(propset &ps, proprec &parent) {
     return rec;
 }
 
+proprec *propset::findstd(uint32_t tag) const {
+    const auto [word, bit] = stdbit(tag);
+    return stdseen[word] & bit ? findprop(props, tags, tag) : nullptr;
+}
+
 proprec *findprop(proprec *first, const tagdef *table, uint32_t tag) {
     for (proprec *p = first; p; p = p->next)
         if (p->table == table && p->tagnum == tag) return p;
@@ -193,9 +212,15 @@ proprec *findprop(proprec *first, const tagdef *table, uint32_t tag) {
 
 // The rows of one tag table by tag number, in an open-addressed hash table
 // of at least twice as many slots as rows: a lookup takes a probe or two.
-// Only the first row of a number is kept, as a walk from the top finds it.
+// A slot holds its row's number, so that a probe reads no row.  Only the
+// first row of a number is kept, as a walk from the top finds it.
 struct tagindex {
-    std::vector<const tagdef *> slots;  // null: empty
+    struct slot {
+        uint32_t tag;  // kEmpty: no row
+        const tagdef *row;
+    };
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+    std::vector<slot> slots;
     size_t mask;
     const tagdef *end;
 
@@ -207,17 +232,17 @@ struct tagindex {
         end = table + rows;
         size_t size = 16;
         while (size < 2 * rows) size *= 2;
-        slots.assign(size, nullptr);
+        slots.assign(size, slot{kEmpty, nullptr});
         mask = size - 1;
         for (const tagdef *row = table; row != end; row++) {
             size_t i = hash(row->tag) & mask;
-            while (slots[i] && slots[i]->tag != row->tag) i = (i + 1) & mask;
-            if (!slots[i]) slots[i] = row;
+            while (slots[i].tag != kEmpty && slots[i].tag != row->tag) i = (i + 1) & mask;
+            if (slots[i].tag == kEmpty) slots[i] = slot{row->tag, row};
         }
     }
     const tagdef *find(uint32_t tag) const {
-        for (size_t i = hash(tag) & mask; slots[i]; i = (i + 1) & mask)
-            if (slots[i]->tag == tag) return slots[i];
+        for (size_t i = hash(tag) & mask; slots[i].tag != kEmpty; i = (i + 1) & mask)
+            if (slots[i].tag == tag) return slots[i].row;
         return end;
     }
 };

@@ -469,7 +469,7 @@ void notapplicable(propset &ps, const tagdef *table) {
     if (differs(6, 4)) mark({14, 50});  // no bracketing
     if (settingvalue(ps, table, 48) == 1u) mark({45, 46, 47, 49});  // manual focus
     if (differs(20, 1)) mark({2, 35, 43});  // no flash
-    const proprec *expmode = findprop(ps.props, tags, TAG_EXPOSUREMODE);
+    const proprec *expmode = ps.findstd(TAG_EXPOSUREMODE);
     if (expmode && expmode->rawval == 1) mark({7, 13});  // manual exposure
     if (differs(1, 0)) mark({34});  // scene modes only in program AE
     if (differs(38, 1)) mark({16, 17});  // no interval shooting

@@ -463,6 +463,43 @@ TEST_F(UtilTest, FindpropTakesTheFirstMatchOfTheTable) {
     EXPECT_EQ(findprop(nullptr, tags, 0x9286), nullptr);
 }
 
+// A table's row for a tag number is the first row of that number, or the
+// end row: what a walk from the top finds, duplicates and the end's own
+// number included.
+TEST_F(UtilTest, FindtagFindsWhatTheWalkFinds) {
+    static const tagdef dups[] = {
+        {0x0010, 0, 0, LEVEL_CAMERA, "first", nullptr, nullptr},
+        {0x0020, 0, 0, LEVEL_CAMERA, "other", nullptr, nullptr},
+        {0x0010, 0, 0, LEVEL_CAMERA, "second", nullptr, nullptr},
+        {0xFFFF, 0, 0, LEVEL_UNKNOWN, "Unknown", nullptr, nullptr},
+    };
+    for (const tagdef *table : {tags, gpstags, dups}) {
+        for (uint32_t tag = 0; tag <= 0x10000; tag++) {
+            const tagdef *walk = table;
+            while (walk->tag != 0xFFFF && walk->tag != tag) walk++;
+            ASSERT_EQ(findtag(table, tag), walk) << tag;
+        }
+    }
+    EXPECT_STREQ(findtag(dups, 0x0010)->name, "first");
+}
+
+// The lookup of a standard tag finds what a walk from the head finds, for
+// every tag number, with records of other tables and children in the list.
+TEST_F(UtilTest, FindstdFindsWhatTheWalkFinds) {
+    static const tagdef childtable[] = {{0xFFFF, 0, 0, LEVEL_UNKNOWN, "Unknown", nullptr, nullptr}};
+    HandList l;
+    std::mt19937 rnd(11);
+    for (int i = 0; i < 300; i++) {
+        const uint16_t tag = static_cast<uint16_t>(rnd() % 2000);
+        proprec *p = l.add(tag, i % 3 ? tags : gpstags, "r");
+        if (i % 7 == 0) childprop(l.ps, *p).table = childtable;
+    }
+    for (uint32_t tag = 0; tag <= 0xFFFF; tag++) {
+        ASSERT_EQ(l.ps.findstd(tag), findprop(l.ps.props, tags, tag)) << tag;
+    }
+    EXPECT_EQ(propset().findstd(0x0110), nullptr);
+}
+
 TEST_F(UtilTest, FindpropNeverFindsChildren) {
     HandList l;
     proprec *a = l.add(0x0201, tags, "parent");

@@ -188,7 +188,7 @@ int writets(FILE *fp, long pos, const propset &ps, const proprec &prop,
 // or written), 1 (not written) or 2 (asked for by name but unavailable).
 int procts(FILE *fp, long pos, propset &ps, const unsigned char *buf, uint16_t tag,
            const char *label) {
-    proprec *prop = findprop(ps.props, tags, tag);
+    proprec *prop = ps.findstd(tag);
     char newtext[kStampSize];
     if (clktime(newtext, prop) == 0) {
         if (!wflag) {
@@ -223,7 +223,7 @@ int procall(FILE *fp, long pos, propset &ps, const unsigned char *buf) {
 // as standard time.  Returns 0, or 1 when there is none.
 int listts(propset &ps, listent &ent) {
     for (const tsdef &ts : timestamps) {
-        proprec *prop = findprop(ps.props, tags, ts.tag);
+        proprec *prop = ps.findstd(ts.tag);
         std::tm tm;
         if (!prop || !prop->text || clkstrptm(prop->text->c_str(), tm, false)) continue;
         if (std::optional<time_t> t = convtime(tm)) {

@@ -184,7 +184,7 @@ int docomment(FILE *fp, const char *fname, long pos, const segbuf &buf) {
         filemsg(fname, "couldn't find Exif properties");
         result = 1;
     } else {
-        const proprec *prop = findprop(ps->props, tags, TAG_USERCOMMENT);
+        const proprec *prop = ps->findstd(TAG_USERCOMMENT);
         result = writemode() ? writecom(fp, fname, pos, prop, buf.data(), ps->tiff)
                              : printcom(fname, prop, ps->tiff);
     }
