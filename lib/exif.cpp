@@ -288,7 +288,9 @@ bool identifymaker(const proprec &prop, const tiffctx &ctx, propset &ps) {
         return false;
     }
     if (value.size() > 31) value.resize(31);
-    for (char &c : value) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    // The programs keep the C locale, whose tolower maps A-Z alone.
+    for (char &c : value)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 
     int16_t row = 0;
     while (makers[row].id != -1 && value.compare(0, strlen(makers[row].makername),
