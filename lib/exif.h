@@ -297,6 +297,7 @@ struct propset {
     std::vector<std::unique_ptr<proprec[]>> blocks;
     size_t records = 0;    // records made
     size_t blockfree = 0;  // records left in the last block
+    proprec *nextfree = nullptr;  // the first of them
     proprec *last = nullptr;
 
     // Which tag numbers of the standard table the list may hold, by a few
@@ -310,10 +311,21 @@ struct propset {
     ~propset();
 
     // A new zero-filled record, owned by the propset and not yet listed.
-    proprec &newrecord();
+    // Made for every entry of every picture: defined here, to be inlined.
+    proprec &newrecord() {
+        if (blockfree == 0) nextblock();
+        records++;
+        blockfree--;
+        proprec &rec = *nextfree++;
+        rec.clear();
+        return rec;
+    }
     // The first listed record of the standard table with that tag, or null:
     // what findprop(props, tags, tag) finds.
     proprec *findstd(uint32_t tag) const;
+
+private:
+    void nextblock();
 };
 
 // One IFD waiting to be decoded.

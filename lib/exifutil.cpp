@@ -160,22 +160,17 @@ propset::~propset() {
         if (spare.size() < kSpareBlocks) spare.push_back(std::move(b));
 }
 
-proprec &propset::newrecord() {
-    if (blockfree == 0) {
-        if (blocks.empty()) blocks.reserve(8);
-        std::vector<std::unique_ptr<proprec[]>> &spare = spareblocks();
-        if (spare.empty()) {
-            blocks.push_back(std::make_unique<proprec[]>(kBlockRecords));
-        } else {
-            blocks.push_back(std::move(spare.back()));
-            spare.pop_back();
-        }
-        blockfree = kBlockRecords;
+void propset::nextblock() {
+    if (blocks.empty()) blocks.reserve(8);
+    std::vector<std::unique_ptr<proprec[]>> &spare = spareblocks();
+    if (spare.empty()) {
+        blocks.push_back(std::make_unique<proprec[]>(kBlockRecords));
+    } else {
+        blocks.push_back(std::move(spare.back()));
+        spare.pop_back();
     }
-    records++;
-    proprec &rec = blocks.back()[kBlockRecords - blockfree--];
-    rec.clear();
-    return rec;
+    blockfree = kBlockRecords;
+    nextfree = blocks.back().get();
 }
 
 proprec &appendprop(propset &ps, proprec &&rec) {
