@@ -60,15 +60,12 @@ void foldlevel(proprec &p, int lens) {
 class sectiontext {
 public:
     void clear() { used_ = 0; }
-    void put(const char *s, size_t n) {
+    // Room for n more bytes, to be filled by the caller.
+    char *extend(size_t n) {
         if (n > buf_.size() - used_) grow(n);
-        memcpy(buf_.data() + used_, s, n);
+        char *at = buf_.data() + used_;
         used_ += n;
-    }
-    void put(const char *s) { put(s, strlen(s)); }
-    void put(char c) {
-        if (used_ == buf_.size()) grow(1);
-        buf_[used_++] = c;
+        return at;
     }
     void write(FILE *fp) const { fwrite(buf_.data(), 1, used_, fp); }
 
@@ -82,18 +79,28 @@ private:
 };
 
 // One property: label, delimiter, then its text (up to a NUL, as C text)
-// or the signed decimal of its value.
-void appendline(sectiontext &out, const char *label, size_t delimlen, const proprec &p) {
-    out.put(label);
-    out.put(delim, delimlen);
+// or the signed decimal of its value.  The line's length is known before
+// it is copied, so that it is copied in one go.
+void appendline(sectiontext &out, const char *label, const char *delim, size_t delimlen,
+                const proprec &p) {
+    char num[16];
+    const char *text = num;
+    size_t textlen;
     if (p.text) {
-        out.put(p.text->c_str());
+        text = p.text->c_str();
+        textlen = strlen(text);
     } else {
-        char num[16];
-        auto end = std::to_chars(num, num + sizeof num, static_cast<int32_t>(p.rawval)).ptr;
-        out.put(num, static_cast<size_t>(end - num));
+        textlen = static_cast<size_t>(
+            std::to_chars(num, num + sizeof num, static_cast<int32_t>(p.rawval)).ptr - num);
     }
-    out.put('\n');
+    const size_t labellen = strlen(label);
+    char *d = out.extend(labellen + delimlen + textlen + 1);
+    memcpy(d, label, labellen);
+    d += labellen;
+    memcpy(d, delim, delimlen);
+    d += delimlen;
+    memcpy(d, text, textlen);
+    d[textlen] = '\n';
 }
 
 // The printed levels in the order of their sections.
@@ -121,7 +128,7 @@ void printprops(proprec *list, int mask, int lens) {
         foldlevel(*p, lens);
         const int sec = sectionof(p->level);
         if (sec < 0 || !(mask & p->level)) continue;
-        appendline(sections[sec], p->descr ? p->descr : p->name, delimlen, *p);
+        appendline(sections[sec], p->descr ? p->descr : p->name, delim, delimlen, *p);
     }
     for (int i = 0; i < kSections; i++) {
         if (!(mask & kSectionLevels[i])) continue;
