@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,14 +29,8 @@ void byte4exif(uint32_t value, unsigned char *b, int bigendian) {
     }
 }
 
-uint32_t gcd(uint32_t a, uint32_t b) {
-    while (b != 0) {
-        uint32_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
+// The standard library's takes shifts where Euclid's takes divisions.
+uint32_t gcd(uint32_t a, uint32_t b) { return std::gcd(a, b); }
 
 // ---------------------------------------------------------------------------
 // Diagnostics.
