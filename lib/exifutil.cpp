@@ -65,7 +65,8 @@ bool sameplace(int a, int b) {
 // "progname: msg\n", or "progname: msg (detail)\n".
 void message(const char *msg, const char *detail) {
     if (oneplace) {
-        fputs_unlocked(progname, stdout);
+        // A missing name reads as printf writes it.
+        fputs_unlocked(progname ? progname : "(null)", stdout);
         fputs_unlocked(": ", stdout);
         fputs_unlocked(msg, stdout);
         if (detail) {
