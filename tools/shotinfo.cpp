@@ -81,7 +81,7 @@ private:
 // One property: label, delimiter, then its text (up to a NUL, as C text)
 // or the signed decimal of its value.  The line's length is known before
 // it is copied, so that it is copied in one go.
-void appendline(sectiontext &out, const char *label, const char *delim, size_t delimlen,
+void appendline(sectiontext &out, const char *label, const char *delimiter, size_t delimlen,
                 const proprec &p) {
     char num[16];
     const char *text = num;
@@ -97,7 +97,7 @@ void appendline(sectiontext &out, const char *label, const char *delim, size_t d
     char *d = out.extend(labellen + delimlen + textlen + 1);
     memcpy(d, label, labellen);
     d += labellen;
-    memcpy(d, delim, delimlen);
+    memcpy(d, delimiter, delimlen);
     d += delimlen;
     memcpy(d, text, textlen);
     d[textlen] = '\n';
