@@ -351,7 +351,7 @@ int canon_subval(proprec &array, propset &ps, const tagdef *table, elemfun forma
         child.name = row->name;
         child.descr = row->descr;
         child.level = row->level;
-        if (row->values) settext(child, descrof(row->values, v));
+        if (row->values) settabletext(child, descrof(row->values, v));
         dumpprop(child, nullptr);
         if (format && !format(child, array, *elems, ps) && child.level == LEVEL_UNKNOWN)
             unnamedtext(child, i, v);
@@ -386,7 +386,7 @@ void digitalzoom(proprec &child, const std::vector<uint32_t> &elems) {
     if (v == 3 && elems.size() >= 38 && elems[36] != 0)
         settextf(child, 31, "x%.1f", 2.0 * elems[37] / elems[36]);
     else
-        settext(child, descrof(canon_dzoom, v));
+        settabletext(child, descrof(canon_dzoom, v));
 }
 
 int canon_prop01(proprec &child, const proprec &, const std::vector<uint32_t> &elems,

@@ -335,7 +335,7 @@ void parsetag(proprec &prop, const tagdef *row, const ifdrec &ifd, propset &ps, 
               ifdqueue &queue) {
     const tiffctx &ctx = ifd.tiff;
     if (row->values) {
-        settext(prop, descrof(row->values, valuekey(prop, ctx)));
+        settabletext(prop, descrof(row->values, valuekey(prop, ctx)));
         return;
     }
     switch (prop.tagnum) {
@@ -368,7 +368,7 @@ void parsetag(proprec &prop, const tagdef *row, const ifdrec &ifd, propset &ps, 
         if (ifd.table == gpstags && usercomment(prop, ctx)) return;
         break;
     case TAG_FILESOURCE:
-        settext(prop, descrof(filesrcs, fieldbytes(prop, ctx)[0]));
+        settabletext(prop, descrof(filesrcs, fieldbytes(prop, ctx)[0]));
         return;
     default:
         break;
@@ -537,7 +537,7 @@ void resolutiontext(proprec &prop, propset &ps, uint16_t unittag) {
     // Without a denominator the generic text stays.
     if (!unit || !r || r->d == 0) return;
     textmaker(prop, 32).num(static_cast<int32_t>(r->n / r->d)).str(" dp").str(
-        unit->text ? unit->text->c_str() : "");
+        unit->text ? unit->text.c_str() : "");
 }
 
 // Text of a single-precision rule, or "Infinite" for a value over zero.

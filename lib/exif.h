@@ -169,32 +169,44 @@ struct tiffctx {
 // The text of a property: none, or a string.  It is used as a
 // std::optional<std::string> is, but when emptied it keeps its string's
 // storage, so that records reused from one picture to the next make their
-// texts in place instead of allocating them anew.
+// texts in place instead of allocating them anew.  A text taken from a
+// table (static storage) is lent: it is copied in only when something reads
+// or changes it as a string, and printed straight from the table.
 class proptext {
 public:
     proptext() = default;
 
     explicit operator bool() const { return has_; }
     bool has_value() const { return has_; }
-    std::string &operator*() { return s_; }
-    const std::string &operator*() const { return s_; }
-    std::string *operator->() { return &s_; }
-    const std::string *operator->() const { return &s_; }
-    const std::string &value() const { return s_; }
-    std::string value_or(const std::string &other) const { return has_ ? s_ : other; }
+    std::string &operator*() { return own(); }
+    const std::string &operator*() const { return own(); }
+    std::string *operator->() { return &own(); }
+    const std::string *operator->() const { return &own(); }
+    const std::string &value() const { return own(); }
+    std::string value_or(const std::string &other) const { return has_ ? own() : other; }
+    // The text as C text, a lent one without copying it.
+    const char *c_str() const { return lent_ ? lent_ : s_.c_str(); }
 
     void reset() {
         s_.clear();
+        lent_ = nullptr;
         has_ = false;
+    }
+    // Takes a text of static storage, such as a table's.
+    void lend(const char *s) {
+        lent_ = s;
+        has_ = true;
     }
     template <typename... Args>
     std::string &emplace(Args &&...args) {
+        lent_ = nullptr;
         s_.assign(std::forward<Args>(args)...);
         has_ = true;
         return s_;
     }
     // The common cases, copied into the storage there is.
     std::string &emplace(const char *s, size_t n) {
+        lent_ = nullptr;
         s_.clear();
         s_.append(s, n);
         has_ = true;
@@ -203,6 +215,7 @@ public:
     std::string &emplace(const char *s) { return emplace(s, strlen(s)); }
     std::string &emplace(const std::string &s) { return emplace(s.data(), s.size()); }
     std::string &emplace() {
+        lent_ = nullptr;
         s_.clear();
         has_ = true;
         return s_;
@@ -234,17 +247,27 @@ public:
     }
 
     friend bool operator==(const proptext &a, const proptext &b) {
-        return a.has_ == b.has_ && (!a.has_ || a.s_ == b.s_);
+        return a.has_ == b.has_ && (!a.has_ || a.own() == b.own());
     }
     friend bool operator==(const proptext &a, const std::optional<std::string> &b) {
-        return a.has_ == b.has_value() && (!a.has_ || a.s_ == *b);
+        return a.has_ == b.has_value() && (!a.has_ || a.own() == *b);
     }
     friend bool operator==(const proptext &a, std::nullopt_t) { return !a.has_; }
-    friend bool operator==(const proptext &a, const std::string &b) { return a.has_ && a.s_ == b; }
-    friend bool operator==(const proptext &a, const char *b) { return a.has_ && a.s_ == b; }
+    friend bool operator==(const proptext &a, const std::string &b) { return a.has_ && a.own() == b; }
+    friend bool operator==(const proptext &a, const char *b) { return a.has_ && a.own() == b; }
 
 private:
-    std::string s_;
+    // The string, a lent text copied in first.
+    std::string &own() const {
+        if (lent_) {
+            s_.assign(lent_);
+            lent_ = nullptr;
+        }
+        return s_;
+    }
+
+    mutable std::string s_;
+    mutable const char *lent_ = nullptr;
     bool has_ = false;
 };
 
@@ -378,6 +401,9 @@ char *fixedtext(char *buf, char *end, double x, int places);
 
 // Gives prop a new text, a copy of text.
 void settext(proprec &prop, const char *text);
+// Gives prop a text of static storage, such as a value table's, lent
+// rather than copied.
+inline void settabletext(proprec &prop, const char *text) { prop.text.lend(text); }
 
 // Makes a property's new text from pieces, as settextf would from a format
 // of the same pieces, and as bounded: at most size - 1 characters.  For the

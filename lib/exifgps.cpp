@@ -165,7 +165,7 @@ void referencetext(proprec &prop, const propset &ps) {
     }
     const tagdef *row = findtag(gpstags, prop.tagnum);
     if (row->values)
-        settext(prop, descrof(row->values, letter));
+        settabletext(prop, descrof(row->values, letter));
     else
         prop.text = letter ? std::string(1, static_cast<char>(letter)) : std::string();
 }
@@ -182,7 +182,7 @@ void coordinatetext(proprec &prop, propset &ps) {
     rational sec = *readrational(ps.tiff, uint64_t{prop.rawval} + 16);
 
     const proprec *ref = findprop(ps.props, gpstags, referencetag(prop.tagnum));
-    const char *refstr = ref && ref->text ? ref->text->c_str() : "";
+    const char *refstr = ref && ref->text ? ref->text.c_str() : "";
 
     // "%s %.*f\xB0 %.*f'", and " %.*f" of the seconds when they count, cut
     // at 31 characters.  The degree sign counts as one of them: it is

@@ -435,7 +435,7 @@ void minolta_cprop(proprec &prop, const unsigned char *block, propset &ps, const
         child.name = row->name;
         child.descr = row->descr;
         child.level = row->level;
-        if (row->values) settext(child, descrof(row->values, *v));
+        if (row->values) settabletext(child, descrof(row->values, *v));
         dumpprop(child, nullptr);
         if (known) settingrule(child, r, i, *v, model);
     }

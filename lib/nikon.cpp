@@ -374,13 +374,13 @@ void digizoomtext(proprec &prop, const propset &ps) {
 // A flash byte is found by its first stored byte, which the table lookup by
 // the number's low half misses in big-endian notes.
 void flashusedtext(proprec &prop, const propset &ps) {
-    if (onebyte(prop.ftype)) settext(prop, descrof(nikon_flash, leadbyte(prop, ps)));
+    if (onebyte(prop.ftype)) settabletext(prop, descrof(nikon_flash, leadbyte(prop, ps)));
 }
 
 // The auto-focus point is one position, or an area mode with positions.
 void setafposition(proprec &prop, unsigned pos) {
     if (prop.text) printf("err, hello?  overwriting?\n");
-    settext(prop, descrof(nikon_afpos, pos));
+    settabletext(prop, descrof(nikon_afpos, pos));
 }
 
 // Stored bytes: the area mode, the selected point and a mask of the points
@@ -486,7 +486,7 @@ void nikon_prop1(proprec &prop, propset &ps) {
         aebracktext(prop, ps);
         break;
     case 0x0083:
-        settext(prop, descrof(nikon_lenstype, leadbyte(prop, ps)));
+        settabletext(prop, descrof(nikon_lenstype, leadbyte(prop, ps)));
         break;
     case 0x0084:
         lensrangetext(prop, ps);

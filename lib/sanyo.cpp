@@ -171,7 +171,7 @@ void shootmode(proprec &prop, propset &ps) {
         child.name = row->name;
         child.descr = row->descr;
         child.level = row->level;
-        if (row->values) settext(child, descrof(row->values, word));
+        if (row->values) settabletext(child, descrof(row->values, word));
         if (i == PART_SEQNUM) {
             // Stored counting from 0; a first shot is no sequence.
             if (word == 0) child.level = LEVEL_VERBOSE;
@@ -219,7 +219,7 @@ void sanyo_prop(proprec &prop, propset &ps) {
         digizoom(prop, ps);
         break;
     case TAG_COLORADJUST:
-        settext(prop, descrof(sanyo_offon, prop.rawval != 0 ? 1 : 0));
+        settabletext(prop, descrof(sanyo_offon, prop.rawval != 0 ? 1 : 0));
         break;
     default:
         break;

@@ -513,6 +513,39 @@ TEST_F(UtilTest, FindpropNeverFindsChildren) {
 // ---------------------------------------------------------------------------
 // Parse trace.
 
+// A table's text is lent: it reads and compares as the string, prints
+// from the table itself, and is copied in before it is changed, so that the
+// table never changes.  Whatever is set next replaces it.
+TEST_F(UtilTest, LentTextsReadAsTheirStringAndLeaveTheTableAlone) {
+    static const char table[] = "Daylight";
+    proptext t;
+    t.lend(table);
+    EXPECT_TRUE(t);
+    EXPECT_EQ(t.c_str(), table);  // not copied for printing
+    EXPECT_EQ(t, "Daylight");
+    EXPECT_EQ(t->size(), 8u);
+    *t += " Fluorescent";
+    EXPECT_EQ(t, "Daylight Fluorescent");
+    EXPECT_STREQ(t.c_str(), "Daylight Fluorescent");
+    EXPECT_STREQ(table, "Daylight");
+
+    t.lend(table);
+    EXPECT_EQ(*t, "Daylight");  // the earlier string is replaced
+    t.emplace("Shade");
+    EXPECT_STREQ(t.c_str(), "Shade");
+    t.lend(table);
+    t.reset();
+    EXPECT_FALSE(t);
+    EXPECT_STREQ(t.c_str(), "");
+
+    // A record made anew holds no lent text.
+    proprec rec;
+    settabletext(rec, table);
+    rec.clear();
+    EXPECT_FALSE(rec.text);
+    EXPECT_STREQ(rec.text.c_str(), "");
+}
+
 TEST_F(UtilTest, HexprintPrintsBlankAndTwoUpperCaseDigits) {
     const unsigned char b[] = {0x00, 0xAB, 0x0F, 0x9e};
     testing::internal::CaptureStdout();

@@ -87,7 +87,7 @@ void appendline(sectiontext &out, const char *label, const char *delimiter, size
     const char *text = num;
     size_t textlen;
     if (p.text) {
-        text = p.text->c_str();
+        text = p.text.c_str();
         textlen = strlen(text);
     } else {
         textlen = static_cast<size_t>(
