@@ -3,6 +3,7 @@
 // older layout, tag 0x0003 in the newer one).  Each setting becomes a child
 // property of the block, named through a settings table chosen by the
 // block's size.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -441,33 +442,53 @@ void minolta_cprop(proprec &prop, const unsigned char *block, propset &ps, const
     }
 }
 
-// Marks element n of the settings read with `table` as not applying to
-// this picture.
-void minolta_naval(proprec *first, const tagdef *table, uint32_t n) {
-    proprec *p = findprop(first, table, n);
+// The first listed record of each element of the settings read with
+// `table`, found in one walk: the rules below look up a few dozen elements,
+// and a walk each would cross the whole list every time.
+class settingindex {
+public:
+    settingindex(proprec *list, const tagdef *table) : list_(list), table_(table) {
+        for (proprec *p = list; p; p = p->next)
+            if (p->table == table && p->tagnum < first_.size() && !first_[p->tagnum])
+                first_[p->tagnum] = p;
+    }
+    proprec *find(uint32_t n) const {
+        return n < first_.size() ? first_[n] : findprop(list_, table_, n);
+    }
+
+private:
+    proprec *list_;
+    const tagdef *table_;
+    std::array<proprec *, 64> first_{};
+};
+
+// Marks element n of the settings as not applying to this picture.
+void minolta_naval(const settingindex &settings, uint32_t n) {
+    proprec *p = settings.find(n);
     if (!p) return;
     p->text = "n/a";
     p->level = LEVEL_NOTAPPLICABLE;
 }
 
-// The stored value of element n of the settings read with `table`.
-std::optional<uint32_t> settingvalue(const propset &ps, const tagdef *table, uint32_t n) {
-    const proprec *p = findprop(ps.props, table, n);
+// The stored value of element n of the settings.
+std::optional<uint32_t> settingvalue(const settingindex &settings, uint32_t n) {
+    const proprec *p = settings.find(n);
     if (!p) return std::nullopt;
     return p->rawval;
 }
 
 // Settings that a mode makes meaningless for this picture read "n/a".
 void notapplicable(propset &ps, const tagdef *table) {
+    const settingindex settings(ps.props, table);
     auto mark = [&](std::initializer_list<uint32_t> elements) {
-        for (uint32_t n : elements) minolta_naval(ps.props, table, n);
+        for (uint32_t n : elements) minolta_naval(settings, n);
     };
     auto differs = [&](uint32_t n, uint32_t v) {
-        std::optional<uint32_t> s = settingvalue(ps, table, n);
+        std::optional<uint32_t> s = settingvalue(settings, n);
         return s && *s != v;
     };
     if (differs(6, 4)) mark({14, 50});  // no bracketing
-    if (settingvalue(ps, table, 48) == 1u) mark({45, 46, 47, 49});  // manual focus
+    if (settingvalue(settings, 48) == 1u) mark({45, 46, 47, 49});  // manual focus
     if (differs(20, 1)) mark({2, 35, 43});  // no flash
     const proprec *expmode = ps.findstd(TAG_EXPOSUREMODE);
     if (expmode && expmode->rawval == 1) mark({7, 13});  // manual exposure
