@@ -304,10 +304,12 @@ bool modelhas(const propset &ps, const char *word) {
 double calcev(std::string *text, size_t size, int16_t value) {
     const double ev = value / 32.0;
     if (text) {
-        std::string buf(size, '\0');
-        snprintf(buf.data(), size, "%.2f EV", ev);
-        buf.resize(strlen(buf.c_str()));
-        *text = std::move(buf);
+        // As snprintf into size bytes: at most size - 1 characters.
+        char num[32];  // the longest, "-1024.00"
+        const char *end = fixedtext(num, num + sizeof num, ev, 2);
+        text->assign(num, static_cast<size_t>(end ? end - num : 0));
+        text->append(" EV");
+        if (text->size() + 1 > size) text->resize(size ? size - 1 : 0);
     }
     return ev;
 }

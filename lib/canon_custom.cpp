@@ -399,12 +399,15 @@ bool lengthfits(const std::vector<uint32_t> &elems) {
 }
 
 // "Description - Setting", or for a function the table does not know,
-// "Description number - setting".
-std::string settingtext(const tagdef &row, unsigned function, unsigned setting) {
-    if (row.values) return std::string(row.descr) + " - " + finddescr(row.values, setting);
+// "Description number - setting", made in the child's own text storage.
+void settingtext(proprec &child, const tagdef &row, unsigned function, unsigned setting) {
+    if (row.values) {
+        child.text.emplace(row.descr).append(" - ").append(descrof(row.values, setting));
+        return;
+    }
     char buf[96];
     snprintf(buf, sizeof buf, "%s %u - %u", row.descr, function, setting);
-    return buf;
+    settext(child, buf);
 }
 
 }  // namespace
@@ -430,7 +433,7 @@ void canon_custom(proprec &array, const tagdef *table, propset &ps) {
         child.descr = array.descr;
         child.level = row->values ? row->level : uint16_t{LEVEL_UNKNOWN};
         dumpprop(child, nullptr);
-        child.text = settingtext(*row, function, setting);
+        settingtext(child, *row, function, setting);
     }
     if (debug) printf("\n");
 }

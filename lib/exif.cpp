@@ -575,14 +575,13 @@ void flashtext(proprec &prop, const propset &ps) {
     const uint32_t mask = ps.exifmajor > 2 || ps.exifminor > 19 ? 0x7F : 0x07;
     const uint32_t v = prop.rawval & mask;
     constexpr size_t size = 96;
-    std::string s;
+    std::string &s = prop.text.emplace();
     if (catdescr(s, flash_func, v & 0x20, size) == 0) {
         catdescr(s, flash_fire, v & 0x01, size);
         catdescr(s, flash_mode, v & 0x18, size);
         catdescr(s, flash_redeye, v & 0x40, size);
         catdescr(s, flash_return, v & 0x06, size);
     }
-    prop.text = s;
 }
 
 void digitalzoom(proprec &prop, propset &ps) {

@@ -391,8 +391,7 @@ void autofocusbytes(proprec &prop, const propset &ps) {
         setafposition(prop, b[1]);
         return;
     }
-    settextf(prop, AFTEXTSIZE, "%s, %s", finddescr(nikon_afmode, b[0]).c_str(),
-             finddescr(nikon_afpos, b[1]).c_str());
+    settextf(prop, AFTEXTSIZE, "%s, %s", descrof(nikon_afmode, b[0]), descrof(nikon_afpos, b[1]));
 }
 
 // A number: its bytes from the most significant are mode, selected point,
@@ -404,12 +403,12 @@ void autofocusnumber(proprec &prop) {
         setafposition(prop, y);
         return;
     }
-    const std::string mode = finddescr(nikon_afmode, w), focused = finddescr(nikon_afpos, z);
+    const char *mode = descrof(nikon_afmode, w), *focused = descrof(nikon_afpos, z);
     if (x == z)
-        settextf(prop, AFTEXTSIZE, "%s, %s", mode.c_str(), focused.c_str());
+        settextf(prop, AFTEXTSIZE, "%s, %s", mode, focused);
     else
-        settextf(prop, AFTEXTSIZE, "%s, %s Selected, %s Focused", mode.c_str(),
-                 finddescr(nikon_afpos, x).c_str(), focused.c_str());
+        settextf(prop, AFTEXTSIZE, "%s, %s Selected, %s Focused", mode, descrof(nikon_afpos, x),
+                 focused);
 }
 
 void autofocustext(proprec &prop, const propset &ps) {
@@ -431,7 +430,7 @@ void shoottext(proprec &prop, const propset &ps) {
     else if (prop.ftype == TIFF_SHORT)
         v = prop.rawval & 0xFFFF;
     prop.rawval = v;
-    settextf(prop, TEXTSIZE, "%s/%s", finddescr(nikon_shoot, v & 3).c_str(), bracketing(v));
+    settextf(prop, TEXTSIZE, "%s/%s", descrof(nikon_shoot, v & 3), bracketing(v));
 }
 
 bool begins(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }

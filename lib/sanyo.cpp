@@ -182,8 +182,9 @@ void shootmode(proprec &prop, propset &ps) {
 }
 
 void quality(proprec &prop) {
-    prop.text = finddescr(sanyo_quality, (prop.rawval >> 8) & 0xFF) + ", " +
-                finddescr(sanyo_res, prop.rawval & 0xFF);
+    prop.text.emplace(descrof(sanyo_quality, (prop.rawval >> 8) & 0xFF))
+        .append(", ")
+        .append(descrof(sanyo_res, prop.rawval & 0xFF));
 }
 
 // The zoom ratio as a factor.  A ratio outside the data keeps its text.
