@@ -65,30 +65,55 @@ uint32_t readifd(uint32_t offset, std::optional<ifdrec> &slot, const tagdef *tab
     return ctx.get4(entriesoff + entrybytes).value_or(0);
 }
 
-std::vector<ifdrec> readoneifd(uint64_t offset, const tagdef *table, const tiffctx &ctx) {
-    if (offset > UINT32_MAX) return {};
+namespace {
+
+// Appends the IFD at offset to out, its link to a next one ignored; false
+// when it cannot be read.  Offsets past 32 bits read nothing.
+bool appendone(uint64_t offset, const tagdef *table, const tiffctx &ctx, std::vector<ifdrec> &out) {
+    if (offset > UINT32_MAX) return false;
     std::optional<ifdrec> slot;
     readifd(static_cast<uint32_t>(offset), slot, table, ctx);
-    if (!slot) return {};
-    return {*slot};
+    if (!slot) return false;
+    out.push_back(*slot);
+    return true;
 }
 
-std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx &ctx) {
-    std::vector<ifdrec> chain;
-    chain.reserve(2);
+// Appends the chain of IFDs from offset to out; false when not even the
+// first can be read.  Decoding appends straight to its queue, without a
+// list of its own per pointer.
+bool appendchain(uint32_t offset, const tagdef *table, const tiffctx &ctx,
+                 std::vector<ifdrec> &out) {
+    const size_t before = out.size();
     // The offsets read, kept once a chain goes on past its first IFD: a
-    // chain that leads back to itself ends there.
-    std::vector<uint32_t> seen;
+    // chain that leads back to itself ends there.  The list keeps its
+    // storage from chain to chain; no chain is read inside another.
+    static std::vector<uint32_t> seen;
+    seen.clear();
     for (;;) {
         std::optional<ifdrec> slot;
         const uint32_t next = readifd(offset, slot, table, ctx);
         if (!slot) break;
-        chain.push_back(*slot);
+        out.push_back(*slot);
         if (next == 0) break;
         if (seen.empty()) seen.push_back(offset);
         if (!firstvisit(seen, next)) break;
         offset = next;
     }
+    return out.size() > before;
+}
+
+}  // namespace
+
+std::vector<ifdrec> readoneifd(uint64_t offset, const tagdef *table, const tiffctx &ctx) {
+    std::vector<ifdrec> one;
+    appendone(offset, table, ctx, one);
+    return one;
+}
+
+std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx &ctx) {
+    std::vector<ifdrec> chain;
+    chain.reserve(2);
+    appendchain(offset, table, ctx, chain);
     return chain;
 }
 
@@ -248,15 +273,13 @@ uint32_t valuekey(const proprec &prop, const tiffctx &ctx) {
 
 // Follows a sub-IFD pointer; true when an IFD was queued.
 bool followpointer(proprec &prop, const ifdrec &ifd, ifdqueue &queue) {
-    std::vector<ifdrec> found;
-    if (prop.tagnum == TAG_EXIFOFFSET) {
-        found = readoneifd(prop.rawval, tags, ifd.tiff);
-    } else {
-        found = readifds(prop.rawval, prop.tagnum == TAG_GPSINFO ? gpstags : tags, ifd.tiff);
-    }
-    if (found.empty()) return false;
-    found.front().parent = &prop;
-    queue.insert(queue.end(), found.begin(), found.end());
+    const size_t first = queue.size();
+    const bool found =
+        prop.tagnum == TAG_EXIFOFFSET
+            ? appendone(prop.rawval, tags, ifd.tiff, queue)
+            : appendchain(prop.rawval, prop.tagnum == TAG_GPSINFO ? gpstags : tags, ifd.tiff, queue);
+    if (!found) return false;
+    queue[first].parent = &prop;
     return true;
 }
 
@@ -458,19 +481,17 @@ std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int
         return nullptr;
     }
 
-    std::vector<ifdrec> chain = readifds(exif4byte(block + 10, ctx.bigendian), tags, ctx);
-    if (chain.empty()) {
+    // IFD0 and the IFDs it links to come first; decoding appends sub-IFDs
+    // to the queue.  An IFD already decoded is not decoded again, so
+    // pointers that lead back to it end there.  Both lists keep their
+    // storage from block to block: the programs read one block at a time.
+    static ifdqueue queue;
+    static std::vector<const unsigned char *> decoded;
+    queue.clear();
+    if (!appendchain(exif4byte(block + 10, ctx.bigendian), tags, ctx, queue)) {
         exifwarn("invalid Exif format (couldn't read IFD0)");
         return nullptr;
     }
-
-    // Decoding appends sub-IFDs to the queue.  An IFD already decoded is
-    // not decoded again, so pointers that lead back to it end there.
-    // Both lists keep their storage from block to block: the programs read
-    // one block at a time.
-    static ifdqueue queue;
-    static std::vector<const unsigned char *> decoded;
-    queue.assign(chain.begin(), chain.end());
     decoded.clear();
     int ifdno = 0;
     for (size_t next = 0; next < queue.size(); next++) {
