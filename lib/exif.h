@@ -88,8 +88,9 @@ extern void (*exitfun)(int status);
 // of memory anywhere is fatal, with the system's error text, like every
 // other fatal error.
 [[noreturn]] void exifmain(int (*body)(int, char **), int argc, char **argv);
-void exifwarn(const char *msg);
-void exifwarn2(const char *msg, const char *detail);
+// Messages are the exception: their calls are kept out of the hot paths.
+[[gnu::cold]] void exifwarn(const char *msg);
+[[gnu::cold]] void exifwarn2(const char *msg, const char *detail);
 
 // ---------------------------------------------------------------------------
 // Table rows.
