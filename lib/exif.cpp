@@ -120,7 +120,10 @@ std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx
 // ---------------------------------------------------------------------------
 // Generic value texts.
 
-std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
+namespace {
+
+// The text of a rational, written into buf; returns its end.
+char *rationalchars(char (&buf)[32], uint32_t num, uint32_t den, bool issigned) {
     // Reduced numerator and denominator, held wide so that no step can
     // overflow; for unsigned data they are the unsigned words.
     int64_t n, d;
@@ -144,9 +147,8 @@ std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
     // The magnitudes compared are those of the words read as signed numbers.
     const int64_t an = std::llabs(static_cast<int32_t>(static_cast<uint32_t>(n)));
     const int64_t ad = std::llabs(static_cast<int32_t>(static_cast<uint32_t>(d)));
-    // Every decoded rational is shown, so the text is made without the
-    // formatter, as printf's "%lld", "%.1f" and "%d/%d" would write it.
-    char buf[32];
+    // Rationals are many, so the text is made without the formatter, as
+    // printf's "%lld", "%.1f" and "%d/%d" would write it.
     char *const end = buf + sizeof buf;
     auto quotient = [&]() -> long long {
         int64_t q = n / d;
@@ -154,8 +156,13 @@ std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
         return issigned ? q : static_cast<int32_t>(static_cast<uint32_t>(q));
     };
     auto tenths = [&](double v) { return fixedtext(buf, end, v, 1); };
-    if (n == 0) return "0";
-    if (d == 0) return "Infinite";
+    auto literal = [&](const char *text) {
+        const size_t len = strlen(text);
+        memcpy(buf, text, len);
+        return buf + len;
+    };
+    if (n == 0) return literal("0");
+    if (d == 0) return literal("Infinite");
     char *p;
     if (an == ad || ad == 1) {
         p = std::to_chars(buf, end, quotient()).ptr;
@@ -169,7 +176,21 @@ std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
         if (p < end) *p++ = '/';
         p = std::to_chars(p, end, static_cast<int32_t>(static_cast<uint32_t>(d))).ptr;
     }
-    return std::string(buf, p);
+    return p;
+}
+
+}  // namespace
+
+std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
+    char buf[32];
+    return std::string(buf, rationalchars(buf, num, den, issigned));
+}
+
+void proptext::makedeferred() const {
+    char buf[32];
+    const char *end = rationalchars(buf, num_, den_, signed_);
+    s_.assign(buf, static_cast<size_t>(end - buf));
+    deferred_ = false;
 }
 
 std::array<unsigned char, 4> fieldbytes(const proprec &prop, int bigendian) {
@@ -214,8 +235,8 @@ void generictext(proprec &prop, const tiffctx &ctx) {
         // A count of 0 has no first element to show.
         if (prop.count > 0 && ctx.inrange(prop.rawval, uint64_t{prop.count} * 8)) {
             const unsigned char *p = ctx.tiffstart + prop.rawval;
-            prop.text = rationaltext(exif4byte(p, ctx.bigendian), exif4byte(p + 4, ctx.bigendian),
-                                     prop.ftype == TIFF_SRATIONAL);
+            prop.text.defer(exif4byte(p, ctx.bigendian), exif4byte(p + 4, ctx.bigendian),
+                            prop.ftype == TIFF_SRATIONAL);
         }
         break;
     case TIFF_SHORT:

@@ -172,7 +172,9 @@ struct tiffctx {
 // storage, so that records reused from one picture to the next make their
 // texts in place instead of allocating them anew.  A text taken from a
 // table (static storage) is lent: it is copied in only when something reads
-// or changes it as a string, and printed straight from the table.
+// or changes it as a string, and printed straight from the table.  The
+// text of a rational is made only when something reads it: most rationals
+// are given a text of their own by the interpretation first.
 class proptext {
 public:
     proptext() = default;
@@ -186,21 +188,34 @@ public:
     const std::string &value() const { return own(); }
     std::string value_or(const std::string &other) const { return has_ ? own() : other; }
     // The text as C text, a lent one without copying it.
-    const char *c_str() const { return lent_ ? lent_ : s_.c_str(); }
+    const char *c_str() const { return lent_ ? lent_ : own().c_str(); }
 
     void reset() {
         s_.clear();
         lent_ = nullptr;
+        deferred_ = false;
         has_ = false;
     }
     // Takes a text of static storage, such as a table's.
     void lend(const char *s) {
         lent_ = s;
+        deferred_ = false;
+        has_ = true;
+    }
+    // Takes the rational num/den, whose text rationaltext makes when it is
+    // first read.
+    void defer(uint32_t num, uint32_t den, bool issigned) {
+        lent_ = nullptr;
+        num_ = num;
+        den_ = den;
+        signed_ = issigned;
+        deferred_ = true;
         has_ = true;
     }
     template <typename... Args>
     std::string &emplace(Args &&...args) {
         lent_ = nullptr;
+        deferred_ = false;
         s_.assign(std::forward<Args>(args)...);
         has_ = true;
         return s_;
@@ -208,6 +223,7 @@ public:
     // The common cases, copied into the storage there is.
     std::string &emplace(const char *s, size_t n) {
         lent_ = nullptr;
+        deferred_ = false;
         s_.clear();
         s_.append(s, n);
         has_ = true;
@@ -217,6 +233,7 @@ public:
     std::string &emplace(const std::string &s) { return emplace(s.data(), s.size()); }
     std::string &emplace() {
         lent_ = nullptr;
+        deferred_ = false;
         s_.clear();
         has_ = true;
         return s_;
@@ -258,34 +275,41 @@ public:
     friend bool operator==(const proptext &a, const char *b) { return a.has_ && a.own() == b; }
 
 private:
-    // The string, a lent text copied in first.
+    // The string, a lent text copied in or a deferred one made first.
     std::string &own() const {
         if (lent_) {
             s_.assign(lent_);
             lent_ = nullptr;
+        } else if (deferred_) {
+            makedeferred();
         }
         return s_;
     }
+    void makedeferred() const;
 
     mutable std::string s_;
     mutable const char *lent_ = nullptr;
+    uint32_t num_ = 0, den_ = 0;  // a deferred rational
+    bool signed_ = false;
+    mutable bool deferred_ = false;
     bool has_ = false;
 };
 
 // Shows a text in test failures.
 std::ostream &operator<<(std::ostream &os, const proptext &t);
 
+// The numbers come first, so that no padding lies between them.
 struct proprec {
     uint16_t tagnum = 0;
     uint16_t ftype = 0;
     uint32_t count = 0;
     uint32_t rawval = 0;
+    int32_t ifdno = 0;
+    uint16_t level = 0;
+    uint16_t overrides = 0;
     const char *name = nullptr;
     const char *descr = nullptr;
     proptext text;  // none: shown as the signed rawval
-    uint16_t level = 0;
-    int32_t ifdno = 0;
-    uint16_t overrides = 0;
     const tagdef *table = nullptr;
     proprec *parent = nullptr;
     proprec *next = nullptr;

@@ -263,7 +263,46 @@ TEST_F(UtilTest, RationalTextRule) {
         std::string text = rationaltext(c.n, c.d, c.issigned);
         EXPECT_EQ(text, c.text);
         EXPECT_LE(text.size(), 31u);
+
+        // A deferred text reads the same through every way in: printed as
+        // C text, or read or changed as a string.
+        proptext printed, read;
+        printed.defer(c.n, c.d, c.issigned);
+        read.defer(c.n, c.d, c.issigned);
+        EXPECT_TRUE(printed);
+        EXPECT_STREQ(printed.c_str(), c.text);
+        EXPECT_EQ(read, std::string(c.text));
+        *read += " EV";
+        EXPECT_EQ(*read, std::string(c.text) + " EV");
     }
+}
+
+// A deferred rational that is replaced, lent over or emptied first leaves
+// no trace of itself.
+TEST_F(UtilTest, DeferredRationalsGiveWayToLaterTexts) {
+    proptext t;
+    t.defer(1, 3, false);
+    t.emplace("f/2.8");
+    EXPECT_STREQ(t.c_str(), "f/2.8");
+    t.defer(1, 3, false);
+    t.lend("Daylight");
+    EXPECT_EQ(t, "Daylight");
+    t.defer(1, 3, false);
+    t.reset();
+    EXPECT_FALSE(t);
+    EXPECT_STREQ(t.c_str(), "");
+    t.defer(3, 2, false);
+    t.emplace();
+    EXPECT_EQ(t, "");
+
+    // A record made anew holds no deferred text; one copied keeps it.
+    proprec rec;
+    rec.text.defer(6, static_cast<uint32_t>(-4), true);
+    proprec copy = rec;
+    EXPECT_EQ(copy.text, "-1.5");
+    rec.clear();
+    EXPECT_FALSE(rec.text);
+    EXPECT_STREQ(rec.text.c_str(), "");
 }
 
 // ---------------------------------------------------------------------------
