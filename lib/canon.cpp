@@ -315,19 +315,24 @@ double calcev(std::string *text, size_t size, int16_t value) {
 }
 
 // The text of an element no rule formats, "num %02d, val 0x%04X" of its
-// index and value.  Most elements of the arrays are such, so the text is
-// made without the formatter.
-void unnamedtext(proprec &child, size_t index, uint32_t v) {
+// index and value.  Most elements of the arrays are such, and shown only
+// among the unknown properties, so the text is made without the formatter
+// and only when it is read.
+char *unnamedchars(char (&buf)[32], uint32_t index, uint32_t v) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    char buf[32] = "num ";
+    memcpy(buf, "num ", 4);
     char *p = buf + 4;
     if (index < 10) *p++ = '0';
-    p = std::to_chars(p, buf + 16, index).ptr;
+    p = std::to_chars(p, buf + 16, index).ptr;  // at most ten digits
     memcpy(p, ", val 0x", 8);
     p += 8;
     for (int shift = 12; shift >= 0; shift -= 4) *p++ = hex[(v >> shift) & 0xF];
-    *p = '\0';
-    settext(child, buf);
+    return p;
+}
+
+void unnamedtext(proprec &child, size_t index, uint32_t v) {
+    // An index counts the elements of an array, whose count is 32 bits.
+    child.text.defer(unnamedchars, static_cast<uint32_t>(index), v);
 }
 
 // Splits the array into one child per element, named from the table.  With

@@ -123,7 +123,7 @@ std::vector<ifdrec> readifds(uint32_t offset, const tagdef *table, const tiffctx
 namespace {
 
 // The text of a rational, written into buf; returns its end.
-char *rationalchars(char (&buf)[32], uint32_t num, uint32_t den, bool issigned) {
+char *ratiochars(char (&buf)[32], uint32_t num, uint32_t den, bool issigned) {
     // Reduced numerator and denominator, held wide so that no step can
     // overflow; for unsigned data they are the unsigned words.
     int64_t n, d;
@@ -183,14 +183,15 @@ char *rationalchars(char (&buf)[32], uint32_t num, uint32_t den, bool issigned) 
 
 std::string rationaltext(uint32_t num, uint32_t den, bool issigned) {
     char buf[32];
-    return std::string(buf, rationalchars(buf, num, den, issigned));
+    return std::string(buf, ratiochars(buf, num, den, issigned));
 }
 
-void proptext::makedeferred() const {
-    char buf[32];
-    const char *end = rationalchars(buf, num_, den_, signed_);
-    s_.assign(buf, static_cast<size_t>(end - buf));
-    deferred_ = false;
+char *rationalchars(char (&buf)[32], uint32_t num, uint32_t den) {
+    return ratiochars(buf, num, den, false);
+}
+
+char *srationalchars(char (&buf)[32], uint32_t num, uint32_t den) {
+    return ratiochars(buf, num, den, true);
 }
 
 std::array<unsigned char, 4> fieldbytes(const proprec &prop, int bigendian) {
@@ -235,8 +236,8 @@ void generictext(proprec &prop, const tiffctx &ctx) {
         // A count of 0 has no first element to show.
         if (prop.count > 0 && ctx.inrange(prop.rawval, uint64_t{prop.count} * 8)) {
             const unsigned char *p = ctx.tiffstart + prop.rawval;
-            prop.text.defer(exif4byte(p, ctx.bigendian), exif4byte(p + 4, ctx.bigendian),
-                            prop.ftype == TIFF_SRATIONAL);
+            prop.text.defer(prop.ftype == TIFF_SRATIONAL ? srationalchars : rationalchars,
+                            exif4byte(p, ctx.bigendian), exif4byte(p + 4, ctx.bigendian));
         }
         break;
     case TIFF_SHORT:

@@ -170,13 +170,19 @@ struct tiffctx {
 // The text of a property: none, or a string.  It is used as a
 // std::optional<std::string> is, but when emptied it keeps its string's
 // storage, so that records reused from one picture to the next make their
-// texts in place instead of allocating them anew.  A text taken from a
-// table (static storage) is lent: it is copied in only when something reads
-// or changes it as a string, and printed straight from the table.  The
-// text of a rational is made only when something reads it: most rationals
-// are given a text of their own by the interpretation first.
+// texts in place instead of allocating them anew.  Two kinds of text are
+// not made into the string at once, but when something reads or changes it
+// as a string:
+// - a text taken from a table (static storage) is lent, and printed
+//   straight from the table;
+// - a text made from two numbers, such as a rational's, is deferred: most
+//   rationals and many array elements are given other texts, or never
+//   shown, before anything reads them.
 class proptext {
 public:
+    // Writes the text of the numbers a and b into buf and returns its end.
+    using textfun = char *(*)(char (&buf)[32], uint32_t a, uint32_t b);
+
     proptext() = default;
 
     explicit operator bool() const { return has_; }
@@ -188,42 +194,37 @@ public:
     const std::string &value() const { return own(); }
     std::string value_or(const std::string &other) const { return has_ ? own() : other; }
     // The text as C text, a lent one without copying it.
-    const char *c_str() const { return lent_ ? lent_ : own().c_str(); }
+    const char *c_str() const { return src_ == source::lent ? from_.lent : own().c_str(); }
 
     void reset() {
         s_.clear();
-        lent_ = nullptr;
-        deferred_ = false;
+        src_ = source::string;
         has_ = false;
     }
     // Takes a text of static storage, such as a table's.
     void lend(const char *s) {
-        lent_ = s;
-        deferred_ = false;
+        from_.lent = s;
+        src_ = source::lent;
         has_ = true;
     }
-    // Takes the rational num/den, whose text rationaltext makes when it is
-    // first read.
-    void defer(uint32_t num, uint32_t den, bool issigned) {
-        lent_ = nullptr;
-        num_ = num;
-        den_ = den;
-        signed_ = issigned;
-        deferred_ = true;
+    // Takes the numbers whose text make writes when it is first read.
+    void defer(textfun make, uint32_t a, uint32_t b) {
+        from_.make = make;
+        a_ = a;
+        b_ = b;
+        src_ = source::deferred;
         has_ = true;
     }
     template <typename... Args>
     std::string &emplace(Args &&...args) {
-        lent_ = nullptr;
-        deferred_ = false;
+        src_ = source::string;
         s_.assign(std::forward<Args>(args)...);
         has_ = true;
         return s_;
     }
     // The common cases, copied into the storage there is.
     std::string &emplace(const char *s, size_t n) {
-        lent_ = nullptr;
-        deferred_ = false;
+        src_ = source::string;
         s_.clear();
         s_.append(s, n);
         has_ = true;
@@ -232,8 +233,7 @@ public:
     std::string &emplace(const char *s) { return emplace(s, strlen(s)); }
     std::string &emplace(const std::string &s) { return emplace(s.data(), s.size()); }
     std::string &emplace() {
-        lent_ = nullptr;
-        deferred_ = false;
+        src_ = source::string;
         s_.clear();
         has_ = true;
         return s_;
@@ -275,23 +275,28 @@ public:
     friend bool operator==(const proptext &a, const char *b) { return a.has_ && a.own() == b; }
 
 private:
-    // The string, a lent text copied in or a deferred one made first.
+    enum class source : uint8_t { string, lent, deferred };
+
+    // The string, with a lent or deferred text made into it first.
     std::string &own() const {
-        if (lent_) {
-            s_.assign(lent_);
-            lent_ = nullptr;
-        } else if (deferred_) {
-            makedeferred();
+        if (src_ == source::lent) {
+            s_.assign(from_.lent);
+        } else if (src_ == source::deferred) {
+            char buf[32];
+            const char *end = from_.make(buf, a_, b_);
+            s_.assign(buf, static_cast<size_t>(end - buf));
         }
+        src_ = source::string;
         return s_;
     }
-    void makedeferred() const;
 
     mutable std::string s_;
-    mutable const char *lent_ = nullptr;
-    uint32_t num_ = 0, den_ = 0;  // a deferred rational
-    bool signed_ = false;
-    mutable bool deferred_ = false;
+    union {
+        const char *lent;
+        textfun make;
+    } from_{};  // by src_
+    uint32_t a_ = 0, b_ = 0;
+    mutable source src_ = source::string;
     bool has_ = false;
 };
 
@@ -476,6 +481,9 @@ std::array<unsigned char, 4> fieldbytes(const proprec &prop, int bigendian);
 
 // Text of a rational by the generic rule.
 std::string rationaltext(uint32_t num, uint32_t den, bool issigned);
+// The same text of a RATIONAL and of an SRATIONAL, for a deferred text.
+char *rationalchars(char (&buf)[32], uint32_t num, uint32_t den);
+char *srationalchars(char (&buf)[32], uint32_t num, uint32_t den);
 
 // Interpretation pass.
 void postprop(proprec &prop, propset &ps);

@@ -267,8 +267,9 @@ TEST_F(UtilTest, RationalTextRule) {
         // A deferred text reads the same through every way in: printed as
         // C text, or read or changed as a string.
         proptext printed, read;
-        printed.defer(c.n, c.d, c.issigned);
-        read.defer(c.n, c.d, c.issigned);
+        const proptext::textfun make = c.issigned ? srationalchars : rationalchars;
+        printed.defer(make, c.n, c.d);
+        read.defer(make, c.n, c.d);
         EXPECT_TRUE(printed);
         EXPECT_STREQ(printed.c_str(), c.text);
         EXPECT_EQ(read, std::string(c.text));
@@ -277,27 +278,27 @@ TEST_F(UtilTest, RationalTextRule) {
     }
 }
 
-// A deferred rational that is replaced, lent over or emptied first leaves
-// no trace of itself.
+// A deferred text that is replaced, lent over or emptied first leaves no
+// trace of itself.
 TEST_F(UtilTest, DeferredRationalsGiveWayToLaterTexts) {
     proptext t;
-    t.defer(1, 3, false);
+    t.defer(rationalchars, 1, 3);
     t.emplace("f/2.8");
     EXPECT_STREQ(t.c_str(), "f/2.8");
-    t.defer(1, 3, false);
+    t.defer(rationalchars, 1, 3);
     t.lend("Daylight");
     EXPECT_EQ(t, "Daylight");
-    t.defer(1, 3, false);
+    t.defer(rationalchars, 1, 3);
     t.reset();
     EXPECT_FALSE(t);
     EXPECT_STREQ(t.c_str(), "");
-    t.defer(3, 2, false);
+    t.defer(rationalchars, 3, 2);
     t.emplace();
     EXPECT_EQ(t, "");
 
     // A record made anew holds no deferred text; one copied keeps it.
     proprec rec;
-    rec.text.defer(6, static_cast<uint32_t>(-4), true);
+    rec.text.defer(srationalchars, 6, static_cast<uint32_t>(-4));
     proprec copy = rec;
     EXPECT_EQ(copy.text, "-1.5");
     rec.clear();
