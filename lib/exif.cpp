@@ -642,11 +642,6 @@ bool visible(uint16_t level) {
     return level == LEVEL_CAMERA || level == LEVEL_IMAGE || level == LEVEL_LENS;
 }
 
-// White space as the C locale's isspace has it: blank, tab, line feed,
-// vertical tab, form feed, carriage return.
-bool isspacebyte(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isblank(unsigned char c) { return c < 0x20 || isspacebyte(c); }
-
 }  // namespace
 
 void postprop(proprec &prop, propset &ps) {
@@ -729,21 +724,23 @@ void postprop(proprec &prop, propset &ps) {
 }
 
 void tweaklvl(proprec &prop, propset &ps) {
-    if (prop.ftype == TIFF_ASCII && visible(prop.level)) {
-        bool empty = true;
-        if (prop.text)
-            for (unsigned char c : *prop.text)
-                if (!isblank(c)) {
-                    empty = false;
-                    break;
-                }
-        if (empty) prop.level = LEVEL_VERBOSE;
-    }
-    if (prop.ftype == TIFF_ASCII && prop.text) {
-        std::string &s = *prop.text;
-        for (char &c : s)
-            if (static_cast<unsigned char>(c) < 0x20) c = '_';
-        while (!s.empty() && isspacebyte(static_cast<unsigned char>(s.back()))) s.pop_back();
+    if (prop.ftype == TIFF_ASCII) {
+        // In one pass: whether the text is all blank (white space and
+        // control characters), and its control characters made '_'.  What
+        // white space is left at its end is then blanks alone.
+        bool blank = true;
+        if (prop.text) {
+            std::string &s = *prop.text;
+            for (char &c : s) {
+                const unsigned char u = static_cast<unsigned char>(c);
+                if (u > ' ')
+                    blank = false;
+                else if (u < ' ')
+                    c = '_';
+            }
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+        }
+        if (blank && visible(prop.level)) prop.level = LEVEL_VERBOSE;
     }
     if (prop.ifdno == 1 && !prop.parent && prop.level != LEVEL_UNKNOWN) prop.level = LEVEL_VERBOSE;
     if (prop.overrides) {
