@@ -65,12 +65,13 @@ unsigned int mkrlen() {
 }
 
 // Reads n bytes and lets them go, in blocks: the same bytes as one by one.
+// Like every read of the scanner it takes no stream lock.
 // False when the stream ends first.
 bool readpast(FILE *fp, unsigned int n) {
     unsigned char scratch[4096];
     while (n > 0) {
         const size_t block = n < sizeof scratch ? n : sizeof scratch;
-        if (fread(scratch, 1, block, fp) != block) return false;
+        if (fread_unlocked(scratch, 1, block, fp) != block) return false;
         n -= static_cast<unsigned int>(block);
     }
     return true;
@@ -186,5 +187,5 @@ segbuf &segmentbuffer() {
 
 bool jpegread(FILE *fp, unsigned int length, segbuf &buf) {
     buf.resize(length);
-    return fread(buf.data(), 1, length, fp) == length;
+    return fread_unlocked(buf.data(), 1, length, fp) == length;
 }

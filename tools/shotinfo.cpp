@@ -67,7 +67,7 @@ public:
         used_ += n;
         return at;
     }
-    void write(FILE *fp) const { fwrite(buf_.data(), 1, used_, fp); }
+    void write(FILE *fp) const { fwrite_unlocked(buf_.data(), 1, used_, fp); }
 
 private:
     __attribute__((noinline)) void grow(size_t n) {
