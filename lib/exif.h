@@ -436,27 +436,37 @@ void settext(proprec &prop, const char *text);
 inline void settabletext(proprec &prop, const char *text) { prop.text.lend(text); }
 
 // Makes a property's new text from pieces, as settextf would from a format
-// of the same pieces, and as bounded: at most size - 1 characters.  For the
-// texts every picture has, which need no formatter.
+// of the same pieces, and as bounded: at most size - 1 characters, for a
+// size of at most 32.  For the texts every picture has, which need no
+// formatter: the pieces are put together in the maker's own buffer, and
+// the text is set once, when the maker goes.
 class textmaker {
 public:
-    textmaker(proprec &prop, size_t size) : s_(prop.text.emplace()), size_(size) {}
-    ~textmaker() {
-        if (s_.size() + 1 > size_) s_.resize(size_ ? size_ - 1 : 0);
-    }
+    static constexpr size_t kMaxSize = 32;
+
+    textmaker(proprec &prop, size_t size)
+        : prop_(prop), room_(size == 0 ? 0 : (size < kMaxSize ? size : kMaxSize) - 1) {}
+    ~textmaker() { prop_.text.emplace(buf_, len_); }
     textmaker(const textmaker &) = delete;
     textmaker &operator=(const textmaker &) = delete;
 
-    textmaker &str(const char *s) {
-        s_ += s;
-        return *this;
-    }
+    textmaker &str(const char *s) { return put(s, strlen(s)); }
     textmaker &num(long long v);                   // "%lld"
     textmaker &fixed(double v, int places);        // "%.<places>f"
 
 private:
-    std::string &s_;
-    size_t size_;
+    // Keeps what fits of the n characters.
+    textmaker &put(const char *s, size_t n) {
+        const size_t fit = n < room_ - len_ ? n : room_ - len_;
+        memcpy(buf_ + len_, s, fit);
+        len_ += fit;
+        return *this;
+    }
+
+    proprec &prop_;
+    size_t room_;
+    size_t len_ = 0;
+    char buf_[kMaxSize];
 };
 
 // ---------------------------------------------------------------------------

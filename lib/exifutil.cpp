@@ -377,13 +377,13 @@ char *fixedtext(char *buf, char *end, double x, int places) {
 
 textmaker &textmaker::num(long long v) {
     char buf[24];
-    s_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-    return *this;
+    return put(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }
 
 textmaker &textmaker::fixed(double v, int places) {
     char buf[400];  // the longest double, with its places
-    if (char *end = fixedtext(buf, buf + sizeof buf, v, places)) s_.append(buf, end);
+    if (char *end = fixedtext(buf, buf + sizeof buf, v, places))
+        put(buf, static_cast<size_t>(end - buf));
     return *this;
 }
 
