@@ -155,7 +155,12 @@ char *ratiochars(char (&buf)[32], uint32_t num, uint32_t den, bool issigned) {
         // Unsigned results print as the signed 32-bit word they form.
         return issigned ? q : static_cast<int32_t>(static_cast<uint32_t>(q));
     };
-    auto tenths = [&](double v) { return fixedtext(buf, end, v, 1); };
+    // A quotient of 32-bit words has at most ten digits before its point,
+    // so it always fits; should it not, the text is empty.
+    auto tenths = [&](double v) {
+        char *q = fixedtext(buf, end, v, 1);
+        return q ? q : buf;
+    };
     auto literal = [&](const char *text) {
         const size_t len = strlen(text);
         memcpy(buf, text, len);
