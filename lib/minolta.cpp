@@ -462,9 +462,11 @@ private:
     std::array<proprec *, 64> first_{};
 };
 
-// Marks element n of the settings as not applying to this picture.
-void minolta_naval(const settingindex &settings, uint32_t n) {
-    proprec *p = settings.find(n);
+// Marks element n of the settings read with `table` as not applying to
+// this picture: the first record with that table and number in the list
+// from `first`.
+void minolta_naval(proprec *first, const tagdef *table, uint32_t n) {
+    proprec *p = findprop(first, table, n);
     if (!p) return;
     p->text = "n/a";
     p->level = LEVEL_NOTAPPLICABLE;
@@ -480,8 +482,10 @@ std::optional<uint32_t> settingvalue(const settingindex &settings, uint32_t n) {
 // Settings that a mode makes meaningless for this picture read "n/a".
 void notapplicable(propset &ps, const tagdef *table) {
     const settingindex settings(ps.props, table);
+    // Each list given to minolta_naval starts at the element's first
+    // record, or is empty when there is none.
     auto mark = [&](std::initializer_list<uint32_t> elements) {
-        for (uint32_t n : elements) minolta_naval(settings, n);
+        for (uint32_t n : elements) minolta_naval(settings.find(n), table, n);
     };
     auto differs = [&](uint32_t n, uint32_t v) {
         std::optional<uint32_t> s = settingvalue(settings, n);
