@@ -402,13 +402,44 @@ proprec &appendprop(propset &ps, proprec &&rec);
 proprec &childprop(propset &ps, proprec &parent);
 proprec *findprop(proprec *first, const tagdef *table, uint32_t tag);
 const tagdef *findtag(const tagdef *table, uint32_t tag);
-struct tagindex;
+// The rows of one tag table by tag number, in an open-addressed hash table
+// of at least twice as many slots as rows: a lookup takes a probe or two.
+// A slot holds its row's number, so that a probe reads no row, and the
+// row's place in the table, so that the slots of a large table stay few
+// cache lines.  Only the first row of a number is kept, as a walk from the
+// top finds it.
+struct tagindex {
+    struct slot {
+        uint32_t tag;  // kEmpty: no row
+        uint32_t row;  // index into the table
+    };
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+    std::vector<slot> slots;
+    size_t mask;
+    const tagdef *table;
+    const tagdef *end;
+
+    static size_t hash(uint32_t tag) { return (tag * 0x9E3779B1u) >> 16; }
+
+    explicit tagindex(const tagdef *rows);
+    const tagdef *find(uint32_t tag) const {
+        for (size_t i = hash(tag) & mask; slots[i].tag != kEmpty; i = (i + 1) & mask)
+            if (slots[i].tag == tag) return table + slots[i].row;
+        return end;
+    }
+};
+
 // Finds rows of one table as findtag does, without finding the table's
 // index again each time: for the many lookups of one IFD or one array.
 class tagfinder {
 public:
     explicit tagfinder(const tagdef *table);
-    const tagdef *operator()(uint32_t tag) const;
+    // Every entry of every IFD is looked up: defined here, to be inlined.
+    const tagdef *operator()(uint32_t tag) const {
+        // Tag 0xFFFF is the end row's own number.
+        if (tag == 0xFFFF) return index_->end;
+        return index_->find(tag);
+    }
 
 private:
     const tagindex *index_;

@@ -201,46 +201,22 @@ proprec *findprop(proprec *first, const tagdef *table, uint32_t tag) {
     return nullptr;
 }
 
-// The rows of one tag table by tag number, in an open-addressed hash table
-// of at least twice as many slots as rows: a lookup takes a probe or two.
-// A slot holds its row's number, so that a probe reads no row, and the
-// row's place in the table, so that the slots of a large table stay few
-// cache lines.  Only the first row of a number is kept, as a walk from the
-// top finds it.
-struct tagindex {
-    struct slot {
-        uint32_t tag;  // kEmpty: no row
-        uint32_t row;  // index into the table
-    };
-    static constexpr uint32_t kEmpty = 0xFFFFFFFF;
-    std::vector<slot> slots;
-    size_t mask;
-    const tagdef *table;
-    const tagdef *end;
-
-    static size_t hash(uint32_t tag) { return (tag * 0x9E3779B1u) >> 16; }
-
-    explicit tagindex(const tagdef *rows) : table(rows) {
-        size_t n = 0;
-        while (table[n].tag != 0xFFFF) n++;
-        end = table + n;
-        size_t size = 16;
-        while (size < 2 * n) size *= 2;
-        slots.assign(size, slot{kEmpty, 0});
-        mask = size - 1;
-        for (uint32_t r = 0; r < n; r++) {
-            const uint32_t tag = table[r].tag;
-            size_t i = hash(tag) & mask;
-            while (slots[i].tag != kEmpty && slots[i].tag != tag) i = (i + 1) & mask;
-            if (slots[i].tag == kEmpty) slots[i] = slot{tag, r};
-        }
+// Built once per table, on its first use.
+tagindex::tagindex(const tagdef *rows) : table(rows) {
+    size_t n = 0;
+    while (table[n].tag != 0xFFFF) n++;
+    end = table + n;
+    size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots.assign(size, slot{kEmpty, 0});
+    mask = size - 1;
+    for (uint32_t r = 0; r < n; r++) {
+        const uint32_t tag = table[r].tag;
+        size_t i = hash(tag) & mask;
+        while (slots[i].tag != kEmpty && slots[i].tag != tag) i = (i + 1) & mask;
+        if (slots[i].tag == kEmpty) slots[i] = slot{tag, r};
     }
-    const tagdef *find(uint32_t tag) const {
-        for (size_t i = hash(tag) & mask; slots[i].tag != kEmpty; i = (i + 1) & mask)
-            if (slots[i].tag == tag) return table + slots[i].row;
-        return end;
-    }
-};
+}
 
 namespace {
 
@@ -269,11 +245,6 @@ const tagdef *findtag(const tagdef *table, uint32_t tag) { return tagfinder(tabl
 
 tagfinder::tagfinder(const tagdef *table) : index_(&indexof(table)) {}
 
-const tagdef *tagfinder::operator()(uint32_t tag) const {
-    // Tag 0xFFFF is the end row's own number.
-    if (tag == 0xFFFF) return index_->end;
-    return index_->find(tag);
-}
 
 // The row of a value table for the value's low 16 bits, or its end row.
 static const valdesc *findvalue(const valdesc *table, uint32_t value) {
