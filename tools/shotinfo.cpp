@@ -78,6 +78,22 @@ private:
     size_t used_ = 0;
 };
 
+// Copies n bytes.  The pieces of a line are mostly short, and up to 16
+// bytes are copied in two overlapping moves of fixed size, without a call.
+inline void copypiece(char *d, const char *s, size_t n) {
+    if (n >= 8 && n <= 16) {
+        memcpy(d, s, 8);
+        memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        memcpy(d, s, 4);
+        memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 16) {
+        memcpy(d, s, n);
+    } else {
+        for (size_t i = 0; i < n; i++) d[i] = s[i];
+    }
+}
+
 // One property: label, delimiter, then its text (up to a NUL, as C text)
 // or the signed decimal of its value.  The line's length is known before
 // it is copied, so that it is copied in one go.
@@ -95,11 +111,11 @@ void appendline(sectiontext &out, const char *label, const char *delimiter, size
     }
     const size_t labellen = strlen(label);
     char *d = out.extend(labellen + delimlen + textlen + 1);
-    memcpy(d, label, labellen);
+    copypiece(d, label, labellen);
     d += labellen;
-    memcpy(d, delimiter, delimlen);
+    copypiece(d, delimiter, delimlen);
     d += delimlen;
-    memcpy(d, text, textlen);
+    copypiece(d, text, textlen);
     d[textlen] = '\n';
 }
 
