@@ -360,7 +360,10 @@ void exifversion(proprec &prop, const tiffctx &ctx, propset &ps) {
     auto b = fieldbytes(prop, ctx);
     ps.exifmajor = twodigits(b.data());
     ps.exifminor = twodigits(b.data() + 2);
-    settextf(prop, 8, "%d.%02d", ps.exifmajor, ps.exifminor);
+    // "%d.%02d": every picture has its version, so without the formatter.
+    textmaker text(prop, 8);
+    text.num(ps.exifmajor).str(ps.exifminor >= 0 && ps.exifminor < 10 ? ".0" : ".");
+    text.num(ps.exifminor);
 }
 
 // A character-coded comment; false when it is not shown as ASCII text.

@@ -351,6 +351,19 @@ Case flash(const char *ver, uint16_t value, const char *want) {
     return c;
 }
 
+// The version reads as "%d.%02d" of the numbers its two pairs of
+// characters write, signs and blanks included.
+TEST(InterpVersion, TwoNumbersAsPrintfWritesThem) {
+    std::vector<Case> cases;
+    for (const char *v : {"0220", "0100", "0 9 ", "9909", "-1-5", "+3-0", "ab12", "12 7", "0010"}) {
+        const int major = atoi(std::string(v, 2).c_str()), minor = atoi(std::string(v + 2, 2).c_str());
+        char want[32];
+        snprintf(want, sizeof want, "Exif Version: %d.%02d", major, minor);
+        cases.push_back({v, version(v), {{'O', want}}});
+    }
+    runcases(cases);
+}
+
 TEST(InterpFlash, BitFieldsFromExif220On) {
     std::vector<Case> cases;
     for (const char *v : {"0220", "0221", "0230", "0300"}) {
