@@ -223,12 +223,22 @@ void timestamptext(proprec &prop, propset &ps) {
     for (uint32_t i = 0; i < prop.count; i++) {
         std::optional<rational> r = readrational(ps.tiff, uint64_t{prop.rawval} + 8 * uint64_t{i});
         if (!r || r->d == 0) break;
+        // The piece as "%0*.*f" of width 2 writes it, after a colon but for
+        // the first, cut at 7 characters.  Its quotient of 32-bit words is
+        // never negative and always fits the buffer: only a one-digit whole
+        // number is padded, with a zero.
+        char num[32];
+        const char *end = fixedtext(num, num + sizeof num, static_cast<double>(r->n) / r->d,
+                                    precision(r->d));
+        if (!end) break;
         char piece[8];
-        snprintf(piece, sizeof piece, i ? ":%0*.*f" : "%0*.*f", 2, precision(r->d),
-                 static_cast<double>(r->n) / r->d);
+        size_t len = 0;
+        if (i) piece[len++] = ':';
+        if (end - num < 2) piece[len++] = '0';
+        for (const char *c = num; c != end && len < 7; c++) piece[len++] = *c;
         // The text holds 31 characters; a piece that does not fit is dropped.
-        if (text.size() + strlen(piece) > 31) break;
-        text += piece;
+        if (text.size() + len > 31) break;
+        text.append(piece, len);
     }
     prop.text = text;
 }
