@@ -245,7 +245,6 @@ const tagdef *findtag(const tagdef *table, uint32_t tag) { return tagfinder(tabl
 
 tagfinder::tagfinder(const tagdef *table) : index_(&indexof(table)) {}
 
-
 // The row of a value table for the value's low 16 bits, or its end row.
 static const valdesc *findvalue(const valdesc *table, uint32_t value) {
     const int32_t key = static_cast<int32_t>(value & 0xFFFF);

@@ -65,8 +65,8 @@ unsigned int mkrlen() {
 }
 
 // Reads n bytes and lets them go, in blocks: the same bytes as one by one.
-// Like every read of the scanner it takes no stream lock.
-// False when the stream ends first.
+// False when the stream ends first.  Like every read of the scanner, it
+// takes no stream lock.
 bool readpast(FILE *fp, unsigned int n) {
     unsigned char scratch[4096];
     while (n > 0) {
