@@ -563,7 +563,7 @@ struct makerdef {
 
 extern const makerdef makers[];
 
-// The makers' note readers and formatters (one file each in lib/).  Casio
+// The makers' note readers and formatters (one file each in lib/makers/).  Casio
 // has no formatter; the Asahi pair serves the rows "asahi" and "pentax";
 // Leica hands notes in the Fujifilm format to the Fujifilm pair.
 std::vector<ifdrec> canon_ifd(uint32_t offset, tiffctx &ctx);
