@@ -58,7 +58,7 @@ uint32_t readifd(uint32_t offset, std::optional<ifdrec> &slot, const tagdef *tab
 
     ifdrec ifd;
     ifd.numentries = static_cast<uint16_t>(*n);
-    ifd.entries = ctx.tiffstart + entriesoff;
+    ifd.entries = ctx.at(entriesoff, entrybytes);
     ifd.table = table;
     ifd.tiff = ctx;
     slot = ifd;
@@ -239,8 +239,8 @@ void generictext(proprec &prop, const tiffctx &ctx) {
     case TIFF_RATIONAL:
     case TIFF_SRATIONAL:
         // A count of 0 has no first element to show.
-        if (prop.count > 0 && ctx.inrange(prop.rawval, uint64_t{prop.count} * 8)) {
-            const unsigned char *p = ctx.tiffstart + prop.rawval;
+        if (const unsigned char *p = prop.count > 0 ? ctx.at(prop.rawval, uint64_t{prop.count} * 8)
+                                                    : nullptr) {
             prop.text.defer(prop.ftype == TIFF_SRATIONAL ? srationalchars : rationalchars,
                             exif4byte(p, ctx.bigendian), exif4byte(p + 4, ctx.bigendian));
         }
@@ -318,7 +318,7 @@ bool readmakernote(proprec &prop, const ifdrec &ifd, propset &ps, ifdqueue &queu
         exifwarn("maker note not supported");
         return false;
     }
-    std::vector<ifdrec> found = maker.ifdfun(prop.rawval, ps.mkrtiff);
+    std::vector<ifdrec> found = maker.ifdfun(prop.rawval, prop.count, ps.mkrtiff);
     if (found.empty()) return false;
     found.front().parent = &prop;
     queue.insert(queue.end(), found.begin(), found.end());
@@ -431,6 +431,12 @@ void parsetag(proprec &prop, const tagdef *row, const ifdrec &ifd, propset &ps, 
 
 bool knowntype(uint16_t type) { return type >= TIFF_BYTE && type <= TIFF_DOUBLE; }
 
+// Maker notes point to their sub-IFDs with entries of the IFD type, which
+// standard IFDs never hold.
+bool makernoteifd(uint16_t parenttag, const ifdrec &ifd) {
+    return parenttag == TAG_MAKERNOTE && ifd.parent->table == tags;
+}
+
 void readtag(const unsigned char *entry, int ifdno, const ifdrec &ifd, const tagfinder &findrow,
              propset &ps, int mkrflag, ifdqueue &queue) {
     const int big = ifd.tiff.bigendian;
@@ -438,7 +444,7 @@ void readtag(const unsigned char *entry, int ifdno, const ifdrec &ifd, const tag
     const uint16_t tagnum = static_cast<uint16_t>(exif2byte(entry, big));
     const uint16_t ftype = static_cast<uint16_t>(exif2byte(entry + 2, big));
     const tagdef *row = findrow(tagnum);
-    if (!knowntype(ftype)) {
+    if (!knowntype(ftype) && !(ftype == TIFF_IFD && makernoteifd(parenttag, ifd))) {
         exifwarn2("unknown TIFF field type; discarding", row->name);
         return;
     }
@@ -496,7 +502,7 @@ std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int
     if (length < 14 || memcmp(block, "Exif\0\0", 6) != 0) return nullptr;
 
     tiffctx &ctx = ps->tiff;
-    ctx.dataend = block + length;
+    ctx.setdata(block, block + length);
     if (memcmp(block + 6, "MM", 2) == 0) {
         ctx.bigendian = 1;
     } else if (memcmp(block + 6, "II", 2) == 0) {
@@ -505,7 +511,7 @@ std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int
         exifwarn("invalid TIFF header");
         return nullptr;
     }
-    ctx.tiffstart = block + 6;
+    ctx.setbase(block + 6);
     if (exif2byte(block + 8, ctx.bigendian) != 42) {
         exifwarn("invalid TIFF header");
         return nullptr;

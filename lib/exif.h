@@ -47,6 +47,7 @@ enum : uint16_t {
     TIFF_SRATIONAL = 10,
     TIFF_FLOAT = 11,
     TIFF_DOUBLE = 12,
+    TIFF_IFD = 13,  // an IFD offset; read only in maker notes
 };
 
 // ---------------------------------------------------------------------------
@@ -126,26 +127,72 @@ extern const commentcode ucomment[];
 
 // ---------------------------------------------------------------------------
 // Byte-order context of TIFF data inside a caller's buffer.  Every read of
-// the data goes through its bounds checks.
+// the data goes through its bounds checks, which refuse bytes before the
+// buffer's first byte as well as bytes at or past its end.
+//
+// Offsets count from a base, held as a distance from the buffer's first
+// byte rather than as an address: a maker note that an editor moved keeps
+// offsets written for its old place, and the base that resolves them may
+// lie before the buffer.  No address outside the buffer is ever formed.
 
 struct tiffctx {
     int bigendian = 0;
-    const unsigned char *tiffstart = nullptr;  // base of all offsets
-    const unsigned char *dataend = nullptr;    // one past the buffer's last byte
+    const unsigned char *datastart = nullptr;  // the buffer's first byte
+    const unsigned char *dataend = nullptr;    // one past its last byte
+    int64_t base = 0;                          // from datastart; may be negative
 
-    // Bytes available from tiffstart.
+    // The whole buffer, offsets counting from its first byte.
+    void setdata(const unsigned char *start, const unsigned char *end) {
+        datastart = start;
+        dataend = end;
+        base = 0;
+    }
+    // Offsets count from p, a byte of the buffer or its end.
+    void setbase(const unsigned char *p) { base = p - datastart; }
+    // Offsets count from delta bytes after (before, when negative) the
+    // current base.
+    void movebase(int64_t delta) {
+        // Offsets are 32-bit numbers: a base this far out reads nothing,
+        // and the sum stays clear of overflow.
+        constexpr int64_t kFar = int64_t{1} << 40;
+        if (delta > kFar) delta = kFar;
+        if (delta < -kFar) delta = -kFar;
+        base += delta;
+        if (base > kFar) base = kFar;
+        if (base < -kFar) base = -kFar;
+    }
+    // The base's address, or null when it lies outside the buffer.
+    const unsigned char *tiffstart() const {
+        return base >= 0 && static_cast<uint64_t>(base) <= size() ? datastart + base : nullptr;
+    }
+
+    // Bytes in the buffer.
+    uint64_t size() const {
+        return dataend > datastart ? static_cast<uint64_t>(dataend - datastart) : 0;
+    }
+    // Bytes available from the base.
     uint64_t length() const {
-        return dataend > tiffstart ? static_cast<uint64_t>(dataend - tiffstart) : 0;
+        return base >= 0 && static_cast<uint64_t>(base) <= size() ? size() - base : 0;
     }
-    // True when n bytes at off lie wholly inside the data (no wrap-around).
-    bool inrange(uint64_t off, uint64_t n) const {
-        uint64_t len = length();
-        return off <= len && n <= len - off;
+    // Where n bytes at off lie in the buffer, as a distance from its first
+    // byte, or none when they are not all inside (no wrap-around).
+    std::optional<uint64_t> position(uint64_t off, uint64_t n) const {
+        if (off > (uint64_t{1} << 48)) return std::nullopt;
+        const int64_t pos = base + static_cast<int64_t>(off);
+        if (pos < 0) return std::nullopt;
+        const uint64_t upos = static_cast<uint64_t>(pos), len = size();
+        if (upos > len || n > len - upos) return std::nullopt;
+        return upos;
     }
+    // True when n bytes at off lie wholly inside the data.
+    bool inrange(uint64_t off, uint64_t n) const { return position(off, n).has_value(); }
     // Address of n bytes at off, or null when they are not all inside.
     const unsigned char *at(uint64_t off, uint64_t n) const {
-        return inrange(off, n) ? tiffstart + off : nullptr;
+        std::optional<uint64_t> pos = position(off, n);
+        return pos ? datastart + *pos : nullptr;
     }
+    // The offset from the base of p, a byte of the buffer.
+    int64_t offsetto(const unsigned char *p) const { return (p - datastart) - base; }
     // True when the n bytes at off lie inside the data and equal bytes
     // (signatures and headers of maker notes).
     bool matches(uint64_t off, const void *bytes, uint64_t n) const {
@@ -550,9 +597,13 @@ void gpsprop(proprec &prop, propset &ps);
 // Maker-note dispatch (makers or makers_stub).
 
 using propfun_t = void (*)(proprec &prop, propset &ps);
-// Reads the maker note at offset from ctx.tiffstart; may change ctx.  Returns
-// the IFDs read, the first one first; empty when the note is not understood.
-using ifdfun_t = std::vector<ifdrec> (*)(uint32_t offset, tiffctx &ctx);
+// Reads the maker note of length bytes at offset from the context's base;
+// may change ctx, which the formatter then reads the note's values through.
+// Returns the IFDs read, the first one first; empty when the note is not
+// understood.  A reader may also change the context copy an IFD record it
+// returns holds, so that the values of that IFD are decoded against
+// another base.
+using ifdfun_t = std::vector<ifdrec> (*)(uint32_t offset, uint32_t length, tiffctx &ctx);
 
 struct makerdef {
     int32_t id;  // -1 marks the last row
@@ -566,26 +617,26 @@ extern const makerdef makers[];
 // The makers' note readers and formatters (one file each in lib/makers/).  Casio
 // has no formatter; the Asahi pair serves the rows "asahi" and "pentax";
 // Leica hands notes in the Fujifilm format to the Fujifilm pair.
-std::vector<ifdrec> canon_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> canon_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void canon_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> olympus_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> olympus_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void olympus_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> fuji_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> fuji_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void fuji_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> nikon_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> nikon_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void nikon_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> casio_ifd(uint32_t offset, tiffctx &ctx);
-std::vector<ifdrec> minolta_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> casio_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
+std::vector<ifdrec> minolta_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void minolta_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> sanyo_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> sanyo_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void sanyo_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> asahi_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> asahi_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void asahi_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> leica_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> leica_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void leica_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> panasonic_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> panasonic_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void panasonic_prop(proprec &prop, propset &ps);
-std::vector<ifdrec> sigma_ifd(uint32_t offset, tiffctx &ctx);
+std::vector<ifdrec> sigma_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void sigma_prop(proprec &prop, propset &ps);
 
 // ---------------------------------------------------------------------------

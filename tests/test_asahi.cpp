@@ -105,7 +105,7 @@ TEST(AsahiLayout, HeaderAndCountChooseByteOrderAndTable) {
         EXPECT_EQ(r.makerprops().size(), c.entries.size());
         // The reader's byte order stays in force for the note's values.
         EXPECT_EQ(r.ps->mkrtiff.bigendian, c.readbig);
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(ScanTest, ReadsBothByteOrders) {
         ASSERT_TRUE(s.ps);
         EXPECT_EQ(s.err, "");
         EXPECT_EQ(s.ps->tiff.bigendian, big ? 1 : 0);
-        EXPECT_EQ(s.ps->tiff.tiffstart, s.block.data() + 6);
+        EXPECT_EQ(s.ps->tiff.tiffstart(), s.block.data() + 6);
         EXPECT_EQ(s.ps->tiff.dataend, s.block.data() + s.block.size());
         EXPECT_EQ(s.ps->mkrid, 0);
         EXPECT_EQ(s.ps->exifmajor, 0);
@@ -1073,7 +1073,7 @@ TEST_F(ScanTest, MakerNote) {
             ASSERT_NE(off.find(0x927C), nullptr);
             EXPECT_FALSE(off.find(0x927C)->text);
             EXPECT_EQ(off.find(0x927C)->rawval, t.valueoffset(exif, 0x927C));
-            EXPECT_EQ(off.ps->mkrtiff.tiffstart, nullptr);
+            EXPECT_EQ(off.ps->mkrtiff.tiffstart(), nullptr);
 
             Scan on = scan(t, 1);
             ASSERT_TRUE(on.ps);
@@ -1081,7 +1081,7 @@ TEST_F(ScanTest, MakerNote) {
             ASSERT_NE(on.find(0x927C), nullptr);
             EXPECT_FALSE(on.find(0x927C)->text);
             EXPECT_EQ(on.ps->mkrtiff.bigendian, big ? 1 : 0);
-            EXPECT_EQ(on.ps->mkrtiff.tiffstart, on.block.data() + 6);
+            EXPECT_EQ(on.ps->mkrtiff.tiffstart(), on.block.data() + 6);
             EXPECT_EQ(on.ps->mkrtiff.dataend, on.block.data() + on.block.size());
             // The other properties are unaffected.
             EXPECT_EQ(on.all().size(), off.all().size());
@@ -1183,8 +1183,8 @@ TEST_F(ScanTest, NoTraceWithoutDebug) {
 tiffctx contextof(const std::vector<unsigned char> &block, bool big) {
     tiffctx ctx;
     ctx.bigendian = big ? 1 : 0;
-    ctx.tiffstart = block.data() + 6;
-    ctx.dataend = block.data() + block.size();
+    ctx.setdata(block.data(), block.data() + block.size());
+    ctx.setbase(block.data() + 6);
     return ctx;
 }
 
@@ -1205,11 +1205,11 @@ TEST_F(ScanTest, ReadifdFillsTheSlot) {
         EXPECT_EQ(readifd(8, slot, gpstags, ctx), t.ifdoffset(ifd1));
         ASSERT_TRUE(slot);
         EXPECT_EQ(slot->numentries, 2);
-        EXPECT_EQ(slot->entries, ctx.tiffstart + 10);
+        EXPECT_EQ(slot->entries, ctx.tiffstart() + 10);
         EXPECT_EQ(slot->table, gpstags);
         EXPECT_EQ(slot->parent, nullptr);
         EXPECT_EQ(slot->tiff.bigendian, ctx.bigendian);
-        EXPECT_EQ(slot->tiff.tiffstart, ctx.tiffstart);
+        EXPECT_EQ(slot->tiff.tiffstart(), ctx.tiffstart());
         EXPECT_EQ(slot->tiff.dataend, ctx.dataend);
 
         EXPECT_EQ(readifd(t.ifdoffset(ifd1), slot, tags, ctx), 0u);
@@ -1224,13 +1224,13 @@ TEST_F(ScanTest, ReadifdFillsTheSlot) {
         }
         // The entries of IFD1 cut by one byte: no record.
         tiffctx shorter = ctx;
-        shorter.dataend = ctx.tiffstart + t.ifdoffset(ifd1) + 2 + 12 - 1;
+        shorter.dataend = ctx.tiffstart() + t.ifdoffset(ifd1) + 2 + 12 - 1;
         slot = ifdrec{};
         EXPECT_EQ(readifd(t.ifdoffset(ifd1), slot, tags, shorter), 0u);
         EXPECT_FALSE(slot);
         // Whole entries but a partial next-IFD offset: the record, and 0.
         tiffctx partial = ctx;
-        partial.dataend = ctx.tiffstart + 8 + 2 + 24 + 3;
+        partial.dataend = ctx.tiffstart() + 8 + 2 + 24 + 3;
         EXPECT_EQ(readifd(8, slot, tags, partial), 0u);
         ASSERT_TRUE(slot);
         EXPECT_EQ(slot->numentries, 2);
@@ -1247,9 +1247,9 @@ TEST_F(ScanTest, ReadifdsFollowsTheChainOnce) {
     tiffctx ctx = contextof(block, true);
     std::vector<ifdrec> chain = readifds(8, tags, ctx);
     ASSERT_EQ(chain.size(), 3u);
-    EXPECT_EQ(chain[0].entries, ctx.tiffstart + 8 + 2);
-    EXPECT_EQ(chain[1].entries, ctx.tiffstart + t.ifdoffset(a) + 2);
-    EXPECT_EQ(chain[2].entries, ctx.tiffstart + t.ifdoffset(b) + 2);
+    EXPECT_EQ(chain[0].entries, ctx.tiffstart() + 8 + 2);
+    EXPECT_EQ(chain[1].entries, ctx.tiffstart() + t.ifdoffset(a) + 2);
+    EXPECT_EQ(chain[2].entries, ctx.tiffstart() + t.ifdoffset(b) + 2);
     for (const ifdrec &r : chain) EXPECT_EQ(r.parent, nullptr);
     EXPECT_TRUE(readifds(0xFFFFFFF0u, tags, ctx).empty());
 }
@@ -1327,6 +1327,69 @@ TEST_F(ScanTest, MakerNoteIfdsGetNoMismatchWarnings) {
               "t: field type mismatch (TestMake)\n"
               "t: field type mismatch (TestLong)\n"
               "t: field count mismatch (TestLong)\n");
+}
+
+TEST_F(ScanTest, IfdTypeIsReadInMakerNoteIfdsOnly) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(order(big));
+        fx::Tiff t(big);
+        t.entry(0, 0x0002, TIFF_IFD, 1, t.u32(0x1234));
+        t.shorts(0, 0x0003, {7});
+        std::unique_ptr<Direct> d = decodeunder(t, 0x927C, testmaker, 4);
+        EXPECT_EQ(d->err, "");
+        ASSERT_TRUE(d->ps.props);
+        proprec &sub = *d->ps.props;
+        EXPECT_EQ(sub.tagnum, 0x0002);
+        EXPECT_EQ(sub.ftype, TIFF_IFD);
+        EXPECT_EQ(sub.count, 1u);
+        EXPECT_EQ(sub.rawval, 0x1234u);
+        EXPECT_FALSE(sub.text);
+        ASSERT_TRUE(sub.next);
+        EXPECT_EQ(sub.next->tagnum, 0x0003);
+
+        // Under any other parent the type is unknown, as in standard IFDs.
+        std::unique_ptr<Direct> other = decodeunder(t, 0x8769, testmaker, 4);
+        EXPECT_EQ(other->err, "t: unknown TIFF field type; discarding (TestUnknown)\n");
+        ASSERT_TRUE(other->ps.props);
+        EXPECT_EQ(other->ps.props->tagnum, 0x0003);
+        EXPECT_FALSE(other->ps.props->next);
+    }
+}
+
+TEST(TiffContext, BaseBeforeTheBufferReadsOnlyInsideIt) {
+    const Bytes buf = {'M', 'M', 0, 42, 1, 2, 3, 4, 5, 6};
+    tiffctx ctx;
+    ctx.bigendian = 1;
+    ctx.setdata(buf.data(), buf.data() + buf.size());
+    ctx.setbase(buf.data() + 2);
+    EXPECT_EQ(ctx.tiffstart(), buf.data() + 2);
+    EXPECT_EQ(ctx.length(), 8u);
+    EXPECT_EQ(ctx.get2(0), 42u);
+    EXPECT_EQ(ctx.offsetto(buf.data() + 5), 3);
+
+    // Moved 6 bytes back, the base lies 4 bytes before the first byte.
+    ctx.movebase(-6);
+    EXPECT_EQ(ctx.tiffstart(), nullptr);
+    EXPECT_EQ(ctx.length(), 0u);
+    for (uint64_t off : {0, 1, 2, 3}) EXPECT_FALSE(ctx.at(off, 1)) << off;
+    EXPECT_FALSE(ctx.inrange(3, 2));  // starts before, ends inside
+    EXPECT_EQ(ctx.at(4, 2), buf.data());
+    EXPECT_EQ(ctx.get2(6), 42u);
+    EXPECT_EQ(ctx.position(13, 1), 9u);
+    EXPECT_FALSE(ctx.at(13, 2));
+    EXPECT_EQ(ctx.at(14, 0), buf.data() + buf.size());
+    EXPECT_FALSE(ctx.at(15, 0));
+    EXPECT_TRUE(ctx.inrange(10, 4));
+    EXPECT_EQ(ctx.offsetto(buf.data()), 4);
+
+    // Offsets of any size never wrap around into the buffer.
+    EXPECT_FALSE(ctx.at(UINT64_MAX, 1));
+    EXPECT_FALSE(ctx.at(UINT64_MAX - 3, 4));
+    tiffctx back = ctx, ahead = ctx;
+    back.movebase(INT64_MIN / 2);
+    EXPECT_FALSE(back.at(UINT32_MAX, 1));
+    ahead.movebase(INT64_MAX / 2);
+    EXPECT_FALSE(ahead.at(0, 1));
 }
 
 TEST_F(ScanTest, TraceHeaderNamesTheParent) {

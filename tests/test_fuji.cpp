@@ -94,7 +94,7 @@ TEST(FujiLayout, SignedNoteIsLittleEndianWithOffsetsFromItsFirstByte) {
         // The note's context is left on the note, little-endian, bounded by
         // the end of the Exif data.
         EXPECT_EQ(r.ps->mkrtiff.bigendian, 0);
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.block.data() + fx::notestart(t));
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.block.data() + fx::notestart(t));
         EXPECT_EQ(r.ps->mkrtiff.dataend, r.block.data() + r.block.size());
         EXPECT_FALSE(makernote(r)->text);
     }
@@ -143,7 +143,7 @@ TEST(FujiLayout, NoteWithoutSignatureIsAnIfdAtItsFirstByteInThePicturesOrder) {
         EXPECT_EQ(r.named("FujiPicMode")->text.value_or("?"), "Aperture Prior AE");
         EXPECT_EQ(r.named("FujiVersion")->text.value_or("?"), big ? "0310" : "0130");
         EXPECT_EQ(r.ps->mkrtiff.bigendian, r.ps->tiff.bigendian);
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
     }
 }
 
@@ -367,12 +367,12 @@ size_t typesize(uint16_t type) {
 void valuesinsidenote(const fx::Parsed &r) {
     const proprec *mn = makernote(r);
     ASSERT_TRUE(mn);
-    const unsigned char *first = r.ps->tiff.tiffstart + mn->rawval;
+    const unsigned char *first = r.ps->tiff.tiffstart() + mn->rawval;
     const unsigned char *last = first + mn->count;
     for (const proprec *p : r.makerprops()) {
         const uint64_t size = uint64_t{p->count} * typesize(p->ftype);
         if (size <= 4) continue;
-        const unsigned char *v = r.ps->mkrtiff.tiffstart + p->rawval;
+        const unsigned char *v = r.ps->mkrtiff.tiffstart() + p->rawval;
         EXPECT_TRUE(v >= first && v + size <= last) << p->name << " at " << p->rawval;
     }
 }
@@ -404,7 +404,7 @@ TEST(FujiCorpus, RealPicturesReadAsTheirLayoutSays) {
             ASSERT_TRUE(q);
             ASSERT_TRUE(q->text);
             EXPECT_TRUE(std::regex_match(*q->text, quality)) << *q->text;
-            EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart + makernote(r)->rawval);
+            EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart() + makernote(r)->rawval);
             valuesinsidenote(r);
         } else if (pic.make.rfind("FUJI PHOTO FILM", 0) == 0) {
             EXPECT_TRUE(unsupported);

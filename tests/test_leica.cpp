@@ -96,7 +96,7 @@ TEST(LeicaLayout, OwnNoteIsAChainInThePicturesOrder) {
             EXPECT_EQ(textof(r, "LeicaFocusMode"), "Manual");
             // The context stays the picture's.
             EXPECT_EQ(r.ps->mkrtiff.bigendian, r.ps->tiff.bigendian);
-            EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart);
+            EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
         }
 }
 
@@ -123,7 +123,7 @@ TEST(LeicaLayout, FujifilmFormatIsReadAsAFujifilmNote) {
         EXPECT_EQ(r.find(tags, TAG_WHITEBALANCE)->level, LEVEL_IMAGE);
         EXPECT_EQ(r.find(tags, TAG_CONTRAST)->level, LEVEL_IMAGE);
         EXPECT_EQ(r.ps->mkrtiff.bigendian, 0);
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.block.data() + fx::notestart(t));
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.block.data() + fx::notestart(t));
     }
 }
 

@@ -109,8 +109,7 @@ TEST(MakerTable, NoteOfAMakeWithoutReaderIsNotSupported) {
 std::string firstvalue(const Bytes &tiff, uint32_t ifd, uint32_t base, bool big) {
     tiffctx ctx;
     ctx.bigendian = big;
-    ctx.tiffstart = tiff.data();
-    ctx.dataend = tiff.data() + tiff.size();
+    ctx.setdata(tiff.data(), tiff.data() + tiff.size());
     std::optional<uint32_t> count = ctx.get4(ifd + 2 + 4);
     std::optional<uint32_t> off = ctx.get4(ifd + 2 + 8);
     if (!count || !off) return "<entry outside>";

@@ -70,7 +70,7 @@ TEST(NikonLayout, OwnHeaderSetsOrderAndBaseWhateverThePicturesOrder) {
             ASSERT_TRUE(r.ps);
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.ps->mkrtiff.bigendian, notebig ? 1 : 0);
-            EXPECT_EQ(r.ps->mkrtiff.tiffstart - r.block.data(),
+            EXPECT_EQ(r.ps->mkrtiff.tiffstart() - r.block.data(),
                       static_cast<ptrdiff_t>(fx::notestart(t) + 10));
             EXPECT_EQ(r.ps->mkrtiff.dataend, r.block.data() + r.block.size());
 
@@ -109,7 +109,7 @@ TEST(NikonLayout, Version100IsReadEightBytesInWithTheOlderTags) {
         EXPECT_EQ(r.err, "");
         // The context stays the picture's.
         EXPECT_EQ(r.ps->mkrtiff.bigendian, r.ps->tiff.bigendian);
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
         auto props = r.makerprops();
         ASSERT_EQ(props.size(), 2u);
         // 0x0003 names the quality in the older set, the colour mode in the newer.
@@ -129,7 +129,7 @@ TEST(NikonLayout, HeaderlessNoteIsAPlainIfdWithTheNewerTags) {
         fx::Parsed r = fx::parse(picture(big, n));
         ASSERT_TRUE(r.ps);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
         auto props = r.makerprops();
         ASSERT_EQ(props.size(), 2u);
         EXPECT_STREQ(props[0]->name, "NikonColorMode1");
@@ -1016,11 +1016,11 @@ TEST_P(NikonPicture, PrintsItsNoteAndWarnsOnlyWhereTheRulesDo) {
     EXPECT_STREQ(findtag(props[0]->table, 0x0003)->name,
                  older ? "NikonQuality" : "NikonColorMode1");
     if (layout.rfind("nikon-v2-tiff-", 0) == 0) {
-        EXPECT_EQ(mk.tiffstart, r.ps->tiff.tiffstart + note->rawval + 10);
+        EXPECT_EQ(mk.tiffstart(), r.ps->tiff.tiffstart() + note->rawval + 10);
         EXPECT_EQ(mk.bigendian, layout.compare(19, 2, "MM") == 0 ? 1 : 0) << layout;
     } else {
         EXPECT_TRUE(older || layout == "nikon-headerless") << layout;
-        EXPECT_EQ(mk.tiffstart, r.ps->tiff.tiffstart);
+        EXPECT_EQ(mk.tiffstart(), r.ps->tiff.tiffstart());
         EXPECT_EQ(mk.bigendian, r.ps->tiff.bigendian);
     }
 

@@ -64,7 +64,7 @@ TEST(PanasonicLayout, SignedNoteIsReadInThePicturesByteOrder) {
         EXPECT_EQ(props[1]->level, LEVEL_UNKNOWN);
         EXPECT_EQ(props[1]->text, "a text out of line");
         EXPECT_EQ(r.ps->mkrtiff.bigendian, big);
-        EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
     }
 }
 

@@ -59,7 +59,7 @@ TEST(SigmaLayout, BothSignaturesAreReadFromTheTenthByte) {
             EXPECT_STREQ(props[1]->name, "SigmaResolution");
             EXPECT_EQ(props[1]->text, "HI");
             EXPECT_EQ(r.ps->mkrtiff.bigendian, big);
-            EXPECT_EQ(r.ps->mkrtiff.tiffstart, r.ps->tiff.tiffstart);
+            EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
         }
 }
 

@@ -178,7 +178,7 @@ int writets(FILE *fp, long pos, const propset &ps, const proprec &prop,
             return 1;
         }
     }
-    long at = pos + static_cast<long>(ps.tiff.tiffstart - buf) + static_cast<long>(prop.rawval);
+    long at = pos + static_cast<long>(ps.tiff.tiffstart() - buf) + static_cast<long>(prop.rawval);
     writeat(fp, at, reinterpret_cast<const unsigned char *>(newtext), size);
     if (!qflag) printf("%s%s%s -> %s\n", descr(prop), delim, old.c_str(), newtext);
     return 0;

@@ -583,7 +583,7 @@ const tagdef *customtable(const propset &ps) {
 
 }  // namespace
 
-std::vector<ifdrec> canon_ifd(uint32_t offset, tiffctx &ctx) {
+std::vector<ifdrec> canon_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
     return readoneifd(offset, canon_tags, ctx);
 }
 

@@ -101,8 +101,8 @@ bool beginswith(uint32_t offset, const tiffctx &ctx, const char *sig) {
 
 }  // namespace
 
-std::vector<ifdrec> leica_ifd(uint32_t offset, tiffctx &ctx) {
-    if (beginswith(offset, ctx, "FUJIFILM")) return fuji_ifd(offset, ctx);
+std::vector<ifdrec> leica_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+    if (beginswith(offset, ctx, "FUJIFILM")) return fuji_ifd(offset, length, ctx);
     if (!beginswith(offset, ctx, "LEICA")) return readifds(offset, leica_tags, ctx);
     // An IFD position past 2^32 cannot be reached by an offset.
     const uint64_t ifdpos = uint64_t{offset} + HEADERLEN;

@@ -407,7 +407,7 @@ std::optional<uint32_t> element(const proprec &block, const unsigned char *start
         return exif4byte(b.data(), 1);
     }
     if (!start) return std::nullopt;
-    const uint64_t off = static_cast<uint64_t>(start - ctx.tiffstart) + 4 * uint64_t{i};
+    const uint64_t off = static_cast<uint64_t>(ctx.offsetto(start)) + 4 * uint64_t{i};
     const unsigned char *p = ctx.at(off, 4);
     if (!p) return std::nullopt;
     return exif4byte(p, 1);
@@ -522,7 +522,7 @@ void makertype(proprec &prop, const propset &ps) {
 
 }  // namespace
 
-std::vector<ifdrec> minolta_ifd(uint32_t offset, tiffctx &ctx) {
+std::vector<ifdrec> minolta_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
     // Notes of this kind carry no IFD at their start.
     if (const unsigned char *p = ctx.at(offset, 3); p && memcmp(p, "+M\0", 3) == 0) {
         exifwarn(kVersionUnsupported);

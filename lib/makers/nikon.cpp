@@ -186,7 +186,7 @@ std::vector<ifdrec> readownheader(uint64_t header, tiffctx &ctx) {
         exifwarn("invalid Nikon TIFF header");
         return {};
     }
-    own.tiffstart = ctx.tiffstart + header;
+    own.movebase(header);
     std::optional<uint32_t> magic = own.get2(2);
     std::optional<uint32_t> first = own.get4(4);
     if (!magic || *magic != 42 || !first) {
@@ -199,7 +199,7 @@ std::vector<ifdrec> readownheader(uint64_t header, tiffctx &ctx) {
 
 }  // namespace
 
-std::vector<ifdrec> nikon_ifd(uint32_t offset, tiffctx &ctx) {
+std::vector<ifdrec> nikon_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
     if (!ctx.matches(offset, "Nikon\0", 6)) return readoneifd(offset, nikon_tags1, ctx);
     // A note cut before its version has none of the three.
     std::optional<uint32_t> version;
@@ -327,8 +327,9 @@ bool same(const ratio &a, const ratio &b) { return a.n == b.n && a.d == b.d; }
 
 void lensrangetext(proprec &prop, const propset &ps) {
     // The four rationals must all be stored, and all inside the data.
-    if (prop.count < 4 || !ps.mkrtiff.inrange(prop.rawval, 8 * uint64_t{prop.count})) return;
-    const unsigned char *p = ps.mkrtiff.tiffstart + prop.rawval;
+    const unsigned char *p =
+        prop.count < 4 ? nullptr : ps.mkrtiff.at(prop.rawval, 8 * uint64_t{prop.count});
+    if (!p) return;
     ratio f[4];
     for (int i = 0; i < 4; i++) {
         f[i] = {exif4byte(p + 8 * i, ps.mkrtiff.bigendian),
