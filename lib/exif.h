@@ -614,9 +614,12 @@ struct makerdef {
 
 extern const makerdef makers[];
 
-// The makers' note readers and formatters (one file each in lib/makers/).  Casio
-// has no formatter; the Asahi pair serves the rows "asahi" and "pentax";
-// Leica hands notes in the Fujifilm format to the Fujifilm pair.
+// The makers' note readers and formatters (one file each in lib/makers/).
+// Casio and Motorola have no formatter; the Asahi pair serves the rows
+// "asahi" and "pentax", the Minolta and Fujifilm pairs also the rows
+// "konica minolta" and "fuji photo film", and the Olympus pair the row
+// "seiko epson"; Leica hands notes in the Fujifilm format to the Fujifilm
+// pair.
 std::vector<ifdrec> canon_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void canon_prop(proprec &prop, propset &ps);
 std::vector<ifdrec> olympus_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
@@ -638,6 +641,15 @@ std::vector<ifdrec> panasonic_ifd(uint32_t offset, uint32_t length, tiffctx &ctx
 void panasonic_prop(proprec &prop, propset &ps);
 std::vector<ifdrec> sigma_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 void sigma_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> sony_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
+void sony_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> apple_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
+void apple_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> samsung_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
+void samsung_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> ricoh_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
+void ricoh_prop(proprec &prop, propset &ps);
+std::vector<ifdrec> motorola_ifd(uint32_t offset, uint32_t length, tiffctx &ctx);
 
 // ---------------------------------------------------------------------------
 // JPEG marker scanner (jpeg).

@@ -392,23 +392,24 @@ TEST(FujiCorpus, RealPicturesReadAsTheirLayoutSays) {
         ASSERT_TRUE(r.ps);
         const bool unsupported = r.err.find("t: maker note not supported\n") != std::string::npos;
 
-        if (pic.notelayout == "fujifilm") {
-            ASSERT_EQ(pic.make.rfind("FUJIFILM", 0), 0u);
+        if (pic.notelayout.rfind("fujifilm", 0) == 0) {
+            ASSERT_TRUE(pic.make.rfind("FUJIFILM", 0) == 0 ||
+                        pic.make.rfind("FUJI PHOTO FILM", 0) == 0);
             EXPECT_FALSE(unsupported);
             ASSERT_FALSE(r.makerprops().empty());
             const proprec *version = r.named("FujiVersion");
             ASSERT_TRUE(version);
             EXPECT_EQ(version->text.value_or(""), "0130");
             // The quality is a word of capitals, not bytes of other fields.
-            const proprec *q = r.named("FujiQuality");
-            ASSERT_TRUE(q);
-            ASSERT_TRUE(q->text);
-            EXPECT_TRUE(std::regex_match(*q->text, quality)) << *q->text;
+            // (The SP-2500, a lab's scanner, records none.)
+            if (pic.make.rfind("FUJIFILM", 0) == 0) {
+                const proprec *q = r.named("FujiQuality");
+                ASSERT_TRUE(q);
+                ASSERT_TRUE(q->text);
+                EXPECT_TRUE(std::regex_match(*q->text, quality)) << *q->text;
+            }
             EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart() + makernote(r)->rawval);
             valuesinsidenote(r);
-        } else if (pic.make.rfind("FUJI PHOTO FILM", 0) == 0) {
-            EXPECT_TRUE(unsupported);
-            EXPECT_TRUE(r.makerprops().empty());
         } else {
             EXPECT_EQ(pic.notelayout, "none");
             EXPECT_FALSE(makernote(r));
@@ -432,10 +433,8 @@ TEST(FujiCorpus, ShotinfoPrintsTheMakerProperties) {
         bool version = false;
         for (const fx::Line &l : lines)
             if (l.text.rfind("Maker Note Version: ", 0) == 0) version = l.sec == 'C';
-        EXPECT_EQ(version, pic.notelayout == "fujifilm") << run.out;
-        EXPECT_EQ(run.err.find("maker note not supported") != std::string::npos,
-                  pic.make.rfind("FUJI PHOTO FILM", 0) == 0)
-            << run.err;
+        EXPECT_EQ(version, pic.notelayout.rfind("fujifilm", 0) == 0) << run.out;
+        EXPECT_EQ(run.err.find("maker note not supported"), std::string::npos) << run.err;
     }
 }
 

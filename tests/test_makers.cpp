@@ -34,7 +34,7 @@ int rowcount() {
 
 TEST(MakerTable, EveryRowsIdIsItsPosition) {
     const int n = rowcount();
-    EXPECT_EQ(n, 14);
+    EXPECT_EQ(n, 22);
     for (int i = 0; i + 1 < n; i++) EXPECT_EQ(makers[i].id, i) << makers[i].makername;
     EXPECT_STREQ(makers[0].makername, "unknown");
     EXPECT_STREQ(makers[n - 1].makername, "unknown");
@@ -63,8 +63,22 @@ TEST(MakerTable, MakeValuesSelectTheirMakersRow) {
         {"Panasonic", "panasonic"},
         {"SIGMA", "sigma"},
         {"sigma but much longer than thirty-one characters", "sigma"},
-        {"KONICA MINOLTA", nullptr},
-        {"FUJI PHOTO FILM CO., LTD.", nullptr},
+        {"KONICA MINOLTA", "konica minolta"},
+        {"FUJI PHOTO FILM CO., LTD.", "fuji photo film"},
+        {"SONY", "sony"},
+        {"Sony", "sony"},
+        {"Sony Ericsson", "sony"},
+        {"Apple", "apple"},
+        {"SAMSUNG", "samsung"},
+        {"samsung", "samsung"},
+        {"Samsung Techwin", "samsung"},
+        {"RICOH", "ricoh"},
+        {"PENTAX RICOH IMAGING", "pentax"},
+        {"Motorola", "motorola"},
+        {"SEIKO EPSON CORP.", "seiko epson"},
+        {"SEIKOEPSON", nullptr},
+        {"Caplio", nullptr},
+        {"KONICA CORPORATION", nullptr},
         {"EASTMAN KODAK COMPANY", nullptr},
         {"unknown", "unknown"},  // the first row is a row like the others
     };
@@ -93,7 +107,7 @@ TEST(MakerTable, AsahiAndPentaxShareTheirInterpreter) {
 TEST(MakerTable, NoteOfAMakeWithoutReaderIsNotSupported) {
     Note n(false);
     n.shorts(0, 0x0001, {1});
-    for (const char *make : {"KONICA MINOLTA", "EASTMAN KODAK COMPANY"}) {
+    for (const char *make : {"KONICA CORPORATION", "EASTMAN KODAK COMPANY"}) {
         fx::Parsed r = fx::parse(fx::makerpicture(false, make, "X", n));
         ASSERT_TRUE(r.ps);
         EXPECT_EQ(r.err, "t: maker note not supported\n") << make;

@@ -748,7 +748,7 @@ TEST(MinoltaCorpus, PicturesPrintTheirSettingsAndWarnOnlyWhereExpected) {
         {"minolta/Minolta DiMAGE X.jpg", nullptr, false},        // no settings block
         {"minolta/Minolta DiMAGE A1.jpg", "Minolta maker note not fully supported", false},
         {"minolta/Minolta DiMAGE EX.jpg", "Minolta maker note version not supported", false},
-        {"minolta/Konica_Minolta_DiMAGE_Z3.jpg", "maker note not supported", false},
+        {"minolta/Konica_Minolta_DiMAGE_Z3.jpg", nullptr, false},
     };
     std::vector<fx::Picture> pics = fx::corpusfolder("minolta");
     if (pics.empty()) GTEST_SKIP() << "no Minolta pictures";
@@ -767,7 +767,8 @@ TEST(MinoltaCorpus, PicturesPrintTheirSettingsAndWarnOnlyWhereExpected) {
         EXPECT_EQ(r.err, e->warning ? std::string(SHOTINFO_BIN) + ": " + e->warning + "\n" : "");
         std::vector<fx::Line> lines = fx::parselisting(r.out);
         const bool note = !values_of(lines, "Minolta Maker Note Type").empty();
-        const bool reader = pic.make.rfind("Minolta", 0) == 0 || pic.make.rfind("MINOLTA", 0) == 0;
+        const bool reader = pic.make.rfind("Minolta", 0) == 0 || pic.make.rfind("MINOLTA", 0) == 0 ||
+                            pic.make.rfind("KONICA MINOLTA", 0) == 0;
         const bool rejected = e->warning && std::string(e->warning).find("version") != std::string::npos;
         EXPECT_EQ(note, reader && !rejected);
         if (!e->settings) {

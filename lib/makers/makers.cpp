@@ -18,5 +18,13 @@ const makerdef makers[] = {
     {10, "leica", leica_prop, leica_ifd},
     {11, "panasonic", panasonic_prop, panasonic_ifd},
     {12, "sigma", sigma_prop, sigma_ifd},
+    {13, "konica minolta", minolta_prop, minolta_ifd},
+    {14, "fuji photo film", fuji_prop, fuji_ifd},
+    {15, "sony", sony_prop, sony_ifd},
+    {16, "apple", apple_prop, apple_ifd},
+    {17, "samsung", samsung_prop, samsung_ifd},
+    {18, "ricoh", ricoh_prop, ricoh_ifd},
+    {19, "motorola", nullptr, motorola_ifd},
+    {20, "seiko epson", olympus_prop, olympus_ifd},
     {-1, "unknown", nullptr, nullptr},
 };
