@@ -810,6 +810,40 @@ TEST(CanonShown, SettingsSupersedeTheStandardPropertiesInTheListing) {
     EXPECT_LT(at("ISO Speed Rating: 200"), at("Macro Mode: Macro"));
 }
 
+// "Auto" names the mode the speed was chosen in: the speed the standard
+// tag records stays in the listing, unless it is missing or 0.
+TEST(CanonShown, AutoIsoLeavesTheRecordedSpeedShown) {
+    struct Case {
+        const char *what;
+        uint16_t element;                 // camera settings element 16
+        std::optional<uint16_t> standard; // ISOSpeedRatings, if stored
+        std::vector<fx::Line> want;
+    } cases[] = {
+        {"auto over 80", 15, 80,
+         {{'I', "ISO Speed Rating: 80"}, {'O', "ISO Speed Rating: Auto"}}},
+        {"auto over 0", 15, 0,
+         {{'I', "ISO Speed Rating: Auto"}, {'O', "ISO Speed Rating: 0"}}},
+        {"auto alone", 15, std::nullopt, {{'I', "ISO Speed Rating: Auto"}}},
+        {"200 over 80", 18, 80,
+         {{'I', "ISO Speed Rating: 200"}, {'O', "ISO Speed Rating: 80"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Note n(false);
+        n.shorts(0, SETTINGS, array(40, {{16, c.element}}));
+        fx::Tiff t = picture(n, kModel);
+        if (c.standard) t.shorts(1, 0x8827, {*c.standard});
+        fx::Shown s = fx::show(t);
+        std::vector<fx::Line> iso;
+        for (const fx::Line &l : s.lines)
+            if (l.text.rfind("ISO Speed Rating: ", 0) == 0) iso.push_back(l);
+        std::sort(iso.begin(), iso.end(), [](const fx::Line &a, const fx::Line &b) {
+            return std::string("CIOU").find(a.sec) < std::string("CIOU").find(b.sec);
+        });
+        EXPECT_EQ(iso, c.want);
+    }
+}
+
 TEST(CanonShown, LensSizeIsImageSpecificForARemovableLens) {
     fx::Shown s = fx::show(fullpicture(), {"-a", "-l"});
     EXPECT_EQ(s.line("Lens Size"), (fx::Line{'I', "Lens Size: 28.00 - 135.00 mm"}));

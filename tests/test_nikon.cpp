@@ -572,8 +572,9 @@ TEST(NikonRules, ShootingAndBracketingMode) {
             {"byte 0x04", onebyte(0x0089, 0x04), "NikonShootBrack", "Single Frame/Off",
              LEVEL_IMAGE},
             // Texts hold 30 characters.
+            // The longest form, once cut to 30 characters.
             {"byte 0x43", onebyte(0x0089, 0x43), "NikonShootBrack",
-             "Remote Timer/Off, White Balanc", LEVEL_IMAGE},
+             "Remote Timer/Off, White Balance", LEVEL_IMAGE},
             {"SHORT 1", [](Note &n) { n.shorts(0, 0x0089, {1}); }, "NikonShootBrack",
              "Continuous/Off", LEVEL_IMAGE},
             {"SHORT 2", [](Note &n) { n.shorts(0, 0x0089, {2}); }, "NikonShootBrack",

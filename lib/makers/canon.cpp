@@ -385,6 +385,16 @@ void supersedeknown(proprec &child, uint16_t tag) {
         child.overrides = tag;
 }
 
+// "Auto" is the mode the camera chose its speed in, not a speed: the speed
+// the picture records in the standard tag stays the one shown.
+void isotext(proprec &child, const propset &ps) {
+    const proprec *standard = ps.findstd(TAG_ISOSPEED);
+    if (child.text && *child.text == "Auto" && standard && standard->rawval != 0)
+        child.level = LEVEL_VERBOSE;
+    else
+        supersedeknown(child, TAG_ISOSPEED);
+}
+
 void digitalzoom(proprec &child, const std::vector<uint32_t> &elems) {
     const uint32_t v = child.rawval;
     child.level = levelby(v);
@@ -397,7 +407,7 @@ void digitalzoom(proprec &child, const std::vector<uint32_t> &elems) {
 }
 
 int canon_prop01(proprec &child, const proprec &, const std::vector<uint32_t> &elems,
-                 propset &) {
+                 propset &ps) {
     const uint32_t v = child.rawval;
     switch (child.tagnum) {
     case 2:  // self-timer, in tenths of a second
@@ -411,7 +421,7 @@ int canon_prop01(proprec &child, const proprec &, const std::vector<uint32_t> &e
         digitalzoom(child, elems);
         return 1;
     case 16:
-        supersedeknown(child, TAG_ISOSPEED);
+        isotext(child, ps);
         return 1;
     case 17:
         supersedeknown(child, TAG_METERING);

@@ -170,6 +170,9 @@ constexpr size_t TEXTSIZE = 31;
 // The auto-focus text names a mode and up to two positions; it has room for
 // the longest of them (50 characters).
 constexpr size_t AFTEXTSIZE = 51;
+// The shooting and bracketing text has room for its longest form, "Remote
+// Timer/Off, White Balance" (31 characters).
+constexpr size_t SHOOTTEXTSIZE = 32;
 
 // ---------------------------------------------------------------------------
 // Reading the note.
@@ -431,7 +434,7 @@ void shoottext(proprec &prop, const propset &ps) {
     else if (prop.ftype == TIFF_SHORT)
         v = prop.rawval & 0xFFFF;
     prop.rawval = v;
-    settextf(prop, TEXTSIZE, "%s/%s", descrof(nikon_shoot, v & 3), bracketing(v));
+    settextf(prop, SHOOTTEXTSIZE, "%s/%s", descrof(nikon_shoot, v & 3), bracketing(v));
 }
 
 bool begins(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
