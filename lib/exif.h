@@ -94,6 +94,37 @@ extern void (*exitfun)(int status);
 [[gnu::cold]] void exifwarn2(const char *msg, const char *detail);
 
 // ---------------------------------------------------------------------------
+// Characters in the user's encoding (charset).
+
+// Whether the user's locale (LC_ALL, LC_CTYPE or LANG) writes UTF-8.
+bool utf8locale();
+// Whether texts are written as UTF-8: by default when the user's locale
+// writes it, decided once per run; a program may choose (1 or 0), or put the
+// choice back to the locale's (-1).
+bool utf8output();
+void setutf8output(int mode);
+// The degree sign in the output's encoding: UTF-8, or the Latin-1 byte.
+const char *degreesign();
+// Whether the n bytes are valid UTF-8 (shortest forms, no surrogates).
+bool isutf8(const char *s, size_t n);
+// Stored texts carry no encoding.  Written as UTF-8, a text that is valid
+// UTF-8 stays as it is and any other is taken, as a whole, as ISO 8859-1;
+// otherwise the bytes stay as they are.  needsrecoding says whether the
+// text changes.
+bool needsrecoding(const char *s, size_t n);
+void appenduser(std::string &out, const char *s, size_t n);
+std::string usertext(const char *s);
+// Each byte as the ISO 8859-1 character of that number, in UTF-8.
+void appendlatin1(std::string &out, const char *s, size_t n);
+// One character in the output's encoding: UTF-8, or one ISO 8859-1 byte,
+// with "?" for the characters it lacks (and for U+0000).
+void appendchar(std::string &out, uint32_t cp);
+// The text of 16-bit code units in that byte order, up to the first unit 0
+// or the last whole unit, in the output's encoding.  A surrogate pair is
+// one character; a lone surrogate reads as the character `lone`.
+std::string utf16text(const unsigned char *p, size_t n, int bigendian, uint32_t lone);
+
+// ---------------------------------------------------------------------------
 // Table rows.
 
 struct valdesc {

@@ -79,45 +79,6 @@ const tagdef gpstags[] = {
 
 namespace {
 
-// The locale named by the user's environment for character handling: the
-// first of LC_ALL, LC_CTYPE and LANG that is set and not empty; "C" when
-// none is.
-const char *ctypelocale() {
-    for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char *v = getenv(var);
-        if (v && *v) return v;
-    }
-    return "C";
-}
-
-// Whether a locale name's codeset part (after the dot, before any
-// modifier) names UTF-8.
-bool utf8name(const char *name) {
-    const char *dot = strchr(name, '.');
-    if (!dot) return false;
-    std::string codeset(dot + 1, strcspn(dot + 1, "@"));
-    return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
-}
-
-// Whether the user's locale writes UTF-8.  The locale is loaded on the side,
-// so the program's own (the C locale) keeps governing case folding, numbers
-// and time; a locale that is not installed is judged by its name.
-bool utf8locale() {
-    const char *name = ctypelocale();
-    locale_t loc = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-    if (!loc) return utf8name(name);
-    const bool utf8 = strcmp(nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
-    freelocale(loc);
-    return utf8;
-}
-
-// The degree sign in the user's encoding: UTF-8, or the single Latin-1 byte
-// in every other locale.  Decided once per run.
-const char *degreesign() {
-    static const char *sign = utf8locale() ? "\xC2\xB0" : "\xB0";
-    return sign;
-}
-
 // Decimal digits a denominator calls for: the integer part of its logarithm.
 int precision(uint32_t d) { return d ? static_cast<int>(std::log10(static_cast<double>(d))) : 0; }
 

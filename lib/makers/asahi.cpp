@@ -111,7 +111,7 @@ std::vector<ifdrec> readheaderless(uint32_t offset, tiffctx &ctx) {
 
 }  // namespace
 
-std::vector<ifdrec> asahi_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> asahi_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     if (ctx.matches(offset, "AOC\0", 4)) return readaoc(offset, ctx);
     return readheaderless(offset, ctx);
 }

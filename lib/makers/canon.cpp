@@ -593,7 +593,7 @@ const tagdef *customtable(const propset &ps) {
 
 }  // namespace
 
-std::vector<ifdrec> canon_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> canon_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     return readoneifd(offset, canon_tags, ctx);
 }
 

@@ -111,7 +111,7 @@ constexpr size_t casio_qvclen = sizeof casio_qvcsig;
 
 }  // namespace
 
-std::vector<ifdrec> casio_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> casio_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     // A note too short to hold the signature holds no IFD either.
     if (!ctx.inrange(offset, casio_qvclen)) return {};
     if (ctx.matches(offset, casio_qvcsig, casio_qvclen)) {

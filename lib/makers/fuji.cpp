@@ -125,7 +125,7 @@ std::vector<ifdrec> oneifd(uint32_t offset, const tiffctx &ctx) {
 // A signed note counts its IFD position and its value offsets from its own
 // first byte and is little-endian; so the context is moved to the note and
 // every later read through it resolves from there.
-std::vector<ifdrec> fuji_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> fuji_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     if (!hassignature(offset, ctx)) return oneifd(offset, ctx);
     ctx.bigendian = 0;
     ctx.movebase(offset);

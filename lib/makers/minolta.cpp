@@ -522,7 +522,7 @@ void makertype(proprec &prop, const propset &ps) {
 
 }  // namespace
 
-std::vector<ifdrec> minolta_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> minolta_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     // Notes of this kind carry no IFD at their start.
     if (const unsigned char *p = ctx.at(offset, 3); p && memcmp(p, "+M\0", 3) == 0) {
         exifwarn(kVersionUnsupported);

@@ -202,7 +202,7 @@ std::vector<ifdrec> readownheader(uint64_t header, tiffctx &ctx) {
 
 }  // namespace
 
-std::vector<ifdrec> nikon_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> nikon_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     if (!ctx.matches(offset, "Nikon\0", 6)) return readoneifd(offset, nikon_tags1, ctx);
     // A note cut before its version has none of the three.
     std::optional<uint32_t> version;

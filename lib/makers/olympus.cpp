@@ -80,7 +80,7 @@ void digizoom(proprec &prop, propset &ps) {
 
 }  // namespace
 
-std::vector<ifdrec> olympus_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> olympus_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     // A note too short to hold the signature holds no IFD either.
     if (!ctx.inrange(offset, olympus_siglen)) return {};
     const bool signed_ = ctx.matches(offset, olympus_sig, olympus_siglen);

@@ -121,7 +121,7 @@ int16_t signed16(uint32_t rawval) { return static_cast<int16_t>(rawval & 0xFFFF)
 
 }  // namespace
 
-std::vector<ifdrec> panasonic_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> panasonic_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     if (!ctx.matches(offset, kSignature, kSignatureSize)) {
         exifwarn("Maker note format not supported");
         return {};

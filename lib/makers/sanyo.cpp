@@ -201,7 +201,7 @@ void digizoom(proprec &prop, propset &ps) {
 
 }  // namespace
 
-std::vector<ifdrec> sanyo_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> sanyo_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     // A note too short to hold the signature holds no IFD either.
     if (!ctx.inrange(offset, sanyo_siglen)) return {};
     const bool signed_ = ctx.matches(offset, sanyo_sig, sanyo_siglen);

@@ -70,7 +70,7 @@ void sigma_deprefix(std::string &text, const char *lbl) {
 
 }  // namespace
 
-std::vector<ifdrec> sigma_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+std::vector<ifdrec> sigma_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
     if (!hassignature(offset, ctx)) {
         exifwarn("Sigma maker note version not supported");
         return {};
