@@ -89,6 +89,20 @@ extern void (*exitfun)(int status);
 // of memory anywhere is fatal, with the system's error text, like every
 // other fatal error.
 [[noreturn]] void exifmain(int (*body)(int, char **), int argc, char **argv);
+// A picture whose structure is broken ends the processing of that picture
+// only: the scanner raises this with its message, and the program reports
+// it and goes on with its next file.
+struct brokenpicture {
+    const char *msg;
+};
+[[noreturn]] void picturebroken(const char *msg);
+// The message of a broken picture; among several files it names the file.
+void reportbroken(const brokenpicture &broken, const char *fname, bool several);
+// Standard output written out: a program whose output was lost says so,
+// in the fatal form, with the system's error text.  flushstdout ends the
+// program at once; closestdout, at the program's end, returns false.
+void flushstdout();
+bool closestdout();
 // Messages are the exception: their calls are kept out of the hot paths.
 [[gnu::cold]] void exifwarn(const char *msg);
 [[gnu::cold]] void exifwarn2(const char *msg, const char *detail);

@@ -86,6 +86,45 @@ void message(const char *msg, const char *detail) {
 
 }  // namespace
 
+void picturebroken(const char *msg) { throw brokenpicture{msg}; }
+
+void reportbroken(const brokenpicture &broken, const char *fname, bool several) {
+    if (several)
+        exifwarn2(broken.msg, fname);
+    else
+        exifwarn(broken.msg);
+}
+
+namespace {
+
+// The fatal message of lost output goes straight to standard error: the
+// output stream is the one failing.
+void outputlost(int err) {
+    fprintf(stderr, "%s: %s\n", progname, strerror(err ? err : EIO));
+}
+
+}  // namespace
+
+void flushstdout() {
+    errno = 0;
+    if (fflush(stdout) == 0 && !ferror(stdout)) return;
+    outputlost(errno);
+    exifexit(1);
+}
+
+bool closestdout() {
+    errno = 0;
+    const bool flushed = fflush(stdout) == 0;
+    int err = errno;
+    const bool failed = !flushed || ferror(stdout);
+    errno = 0;
+    const bool closed = fclose(stdout) == 0;
+    if (!failed && closed) return true;
+    if (!failed) err = errno;
+    outputlost(err);
+    return false;
+}
+
 void exifmain(int (*body)(int, char **), int argc, char **argv) {
     // Output to a file or a pipe goes out in blocks of 64 KiB rather than
     // the stream's default of one disk block; a terminal keeps its line
@@ -100,6 +139,7 @@ void exifmain(int (*body)(int, char **), int argc, char **argv) {
     } catch (const std::bad_alloc &) {
         exifdie(strerror(ENOMEM));
     }
+    if (!closestdout()) status = 1;
     exit(status);
 }
 

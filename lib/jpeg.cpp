@@ -49,7 +49,7 @@ bool issof(int code) {
 // lock is not needed.
 int jpg1byte() {
     int c = getc_unlocked(infile);
-    if (c == EOF) exifdie("invalid JPEG format");
+    if (c == EOF) picturebroken("invalid JPEG format");
     return c;
 }
 
@@ -60,7 +60,7 @@ int jpg2byte() {
 
 unsigned int mkrlen() {
     int len = jpg2byte();
-    if (len < 2) exifdie("invalid JPEG marker (length mismatch)");
+    if (len < 2) picturebroken("invalid JPEG marker (length mismatch)");
     return static_cast<unsigned int>(len - 2);
 }
 
@@ -78,7 +78,7 @@ bool readpast(FILE *fp, unsigned int n) {
 }
 
 void skipmkr() {
-    if (!readpast(infile, mkrlen())) exifdie("invalid JPEG format");
+    if (!readpast(infile, mkrlen())) picturebroken("invalid JPEG format");
 }
 
 int topmkr() {
@@ -106,7 +106,7 @@ void sofmrk(int code) {
     while (row->value <= 0xFF && row->value != code) row++;
     jpg_prcss = row->descr;
     if (len != static_cast<unsigned int>(jpg_cmpnts) * 3 + 6)
-        exifdie("invalid JPEG SOF marker (length mismatch)");
+        picturebroken("invalid JPEG SOF marker (length mismatch)");
     for (int i = 0; i < jpg_cmpnts * 3; i++) jpg1byte();
     seensof = 1;
 }
@@ -117,7 +117,7 @@ int jpegscan(FILE *fp, int &marker, unsigned int &length, bool first) {
     infile = fp;
     if (first && topmkr() != JPEG_M_SOI) {
         exifwarn("doesn't appear to be a JPEG file; searching for start of image");
-        if (nxtmkr() != JPEG_M_SOI) exifdie("start of image not found");
+        if (nxtmkr() != JPEG_M_SOI) picturebroken("start of image not found");
     }
     for (;;) {
         marker = nxtmkr();

@@ -53,8 +53,19 @@ std::vector<std::string> mergedenv(const std::vector<std::string> &extra) {
 
 RunResult run(const std::string &program, const std::vector<std::string> &args,
               const std::string &input, const std::vector<std::string> &env) {
+    return run(program, args, RunOptions{}, input, env);
+}
+
+RunResult run(const std::string &program, const std::vector<std::string> &args,
+              const RunOptions &options, const std::string &input,
+              const std::vector<std::string> &env) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) fail("pipe");
+    int outfile = -1;
+    if (!options.stdoutfile.empty()) {
+        outfile = open(options.stdoutfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outfile < 0) fail("open");
+    }
 
     std::vector<std::string> envs = mergedenv(env);
     std::vector<char *> argv, envp;
@@ -68,15 +79,18 @@ RunResult run(const std::string &program, const std::vector<std::string> &args,
     if (pid < 0) fail("fork");
     if (pid == 0) {
         dup2(in[0], 0);
-        dup2(out[1], 1);
+        dup2(outfile >= 0 ? outfile : out[1], 1);
         dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], outfile})
+            if (fd >= 0) close(fd);
+        signal(SIGPIPE, options.ignoresigpipe ? SIG_IGN : SIG_DFL);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (outfile >= 0) close(outfile);
     signal(SIGPIPE, SIG_IGN);
 
     RunResult r{"", "", -1};
@@ -112,6 +126,10 @@ RunResult run(const std::string &program, const std::vector<std::string> &args,
             ssize_t got = read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
                 (fds[i].fd == outfd ? r.out : r.err).append(buf, static_cast<size_t>(got));
+                if (fds[i].fd == outfd && r.out.size() >= options.readlimit) {
+                    close(outfd);
+                    outfd = -1;
+                }
             } else {
                 close(fds[i].fd);
                 (fds[i].fd == outfd ? outfd : errfd) = -1;

@@ -2,6 +2,7 @@
 // and collects its standard output, standard error and exit status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ struct RunResult {
 // set.
 RunResult run(const std::string &program, const std::vector<std::string> &args,
               const std::string &input = "", const std::vector<std::string> &env = {});
+
+// Where a program's standard output goes, and how its end is read.  The
+// program starts with SIGPIPE at its default, as a shell starts it, unless
+// told to ignore it (as `trap '' PIPE` does).
+struct RunOptions {
+    std::string stdoutfile;          // not empty: standard output goes to this file
+    size_t readlimit = SIZE_MAX;     // the pipe is closed once this much was read
+    bool ignoresigpipe = false;
+};
+RunResult run(const std::string &program, const std::vector<std::string> &args,
+              const RunOptions &options, const std::string &input = "",
+              const std::vector<std::string> &env = {});
 
 // A temporary folder removed when the object goes.
 class TempDir {

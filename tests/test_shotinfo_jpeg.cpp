@@ -239,37 +239,39 @@ TEST(ShotinfoJpeg, TruncatedApp1AbandonsTheStream) {
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(ShotinfoJpeg, FatalErrorStopsTheRun) {
+// A broken picture ends only its own file: the others are read, and its
+// message names it among several files.
+TEST(ShotinfoJpeg, BrokenPictureEndsOnlyItsOwnFile) {
     fx::TempDir dir;
     std::string good = dir.write("good.jpg", fx::jpeg(smalltiff()));
     struct Case {
         const char *title;
         Bytes first;
         std::string firstout;
-        std::string err;
+        std::string msg;
     };
     const std::vector<Case> cases = {
-        {"empty first file", {}, "", msg("invalid JPEG format")},
+        {"empty first file", {}, "", "invalid JPEG format"},
         {"bad frame header after Exif", cat({kSoi, exifapp1(), frame(0xC0, 3, 16), kScan}), kPrinted,
-         msg("invalid JPEG SOF marker (length mismatch)")},
+         "invalid JPEG SOF marker (length mismatch)"},
         {"bad length field", cat({kSoi, {0xFF, 0xE0, 0x00, 0x01}}), "",
-         msg("invalid JPEG marker (length mismatch)")},
+         "invalid JPEG marker (length mismatch)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         std::string first = dir.write("first.jpg", c.first);
         fx::RunResult r = fx::run(kProg, {first, good, good});
-        EXPECT_EQ(r.out, first + ":\n" + c.firstout);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, first + ":\n" + c.firstout + "\n" + good + ":\n" + kPrinted + "\n" + good +
+                             ":\n" + kPrinted);
+        EXPECT_EQ(r.err, msg(c.msg + " (" + first + ")"));
         EXPECT_EQ(r.status, 1);
-    }
 
-    // A fatal error after a good file: the good file's output stays.
-    std::string bad = dir.write("bad.jpg", cat({kSoi, {0xFF, 0xC0, 0x00, 0x11, 0x08}}));
-    fx::RunResult after = fx::run(kProg, {good, bad, good});
-    EXPECT_EQ(after.out, good + ":\n" + kPrinted + "\n" + bad + ":\n");
-    EXPECT_EQ(after.err, msg("invalid JPEG format"));
-    EXPECT_EQ(after.status, 1);
+        // Alone, the file's message is the scanner's own.
+        fx::RunResult alone = fx::run(kProg, {first});
+        EXPECT_EQ(alone.out, c.firstout);
+        EXPECT_EQ(alone.err, msg(c.msg));
+        EXPECT_EQ(alone.status, 1);
+    }
 
     // An APP2 longer than the rest of a pipe.
     fx::RunResult pipe = fx::run(kProg, {}, fx::str(cat({kSoi, exifapp1(), {0xFF, 0xE2, 0x10, 0x00, 'I'}})));

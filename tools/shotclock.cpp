@@ -340,6 +340,9 @@ int shotclock_main(int argc, char **argv) {
     int status = 0;
     for (int i = 0; i < nfiles; i++) {
         fname = argv[optind + i];
+        // Once the report of what was rewritten is being lost, no further
+        // file is rewritten.
+        if (wflag) flushstdout();
         openfile fp(jpegopen(fname, wflag ? "r+b" : "rb"));
         if (!fp) {
             exifwarn2(strerror(errno), fname);
@@ -348,7 +351,14 @@ int shotclock_main(int argc, char **argv) {
         }
         if (nfiles > 1 && !lflag && !qflag) printf("%s%s:\n", i == 0 ? "" : "\n", fname);
         if (lflag) lorder[i].file = fname;
-        if (doit(fp.get(), i)) status = 1;
+        try {
+            if (doit(fp.get(), i)) status = 1;
+        } catch (const brokenpicture &broken) {
+            // What was rewritten stays; a broken picture is not listed.
+            reportbroken(broken, fname, nfiles > 1);
+            if (lflag) lorder[i].file = nullptr;
+            status = 1;
+        }
     }
     if (lflag) printlisting();
     vary_destroy(v);

@@ -187,6 +187,17 @@ int doit(FILE *fp, int mask, int lens) {
     }
 }
 
+// One picture; a broken one ends here, and the run goes on.  Returns 0, or
+// 1 when the picture failed.
+int readpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
+    try {
+        return doit(fp, mask, lens) ? 1 : 0;
+    } catch (const brokenpicture &broken) {
+        reportbroken(broken, fname, several);
+        return 1;
+    }
+}
+
 }  // namespace
 
 void shotinfo_reset() {
@@ -220,7 +231,7 @@ int shotinfo_main(int argc, char **argv) {
     argv += optind;
     if (!mask && !debug) mask = LEVEL_CAMERA | LEVEL_IMAGE;
 
-    if (argc == 0) return doit(stdin, mask, lens) ? 1 : 0;
+    if (argc == 0) return readpicture(stdin, "-", false, mask, lens);
 
     fnum = 0;
     for (int i = 0; i < argc; i++) {
@@ -236,7 +247,7 @@ int shotinfo_main(int argc, char **argv) {
             fputs_unlocked(argv[i], stdout);
             fputs_unlocked(":\n", stdout);
         }
-        if (doit(fp.get(), mask, lens)) status = 1;
+        if (readpicture(fp.get(), argv[i], argc > 1, mask, lens)) status = 1;
     }
     return status;
 }

@@ -223,6 +223,17 @@ int doit(FILE *fp, const char *fname) {
     }
 }
 
+// One picture; a broken one ends here, and the run goes on (what was
+// already rewritten in it stays).  Returns what doit returns, or 1.
+int readpicture(FILE *fp, const char *fname, bool several) {
+    try {
+        return doit(fp, fname);
+    } catch (const brokenpicture &broken) {
+        reportbroken(broken, fname, several);
+        return 1;
+    }
+}
+
 }  // namespace
 
 void shotnote_reset() {
@@ -270,7 +281,7 @@ int shotnote_main(int argc, char **argv) {
         }
         fnum++;
         if (argc == 1) {
-            status = doit(fp.get(), fname);
+            status = readpicture(fp.get(), fname, false);
         } else {
             if (display) {
                 if (vflag)
@@ -279,7 +290,7 @@ int shotnote_main(int argc, char **argv) {
                     printf("%s%s", fname, delim);
             }
             // Empty and foreign comments are no failure among several files.
-            if (doit(fp.get(), fname) == 1) status = 1;
+            if (readpicture(fp.get(), fname, true) == 1) status = 1;
         }
         if (display && !vflag) printf("\n");
     }
