@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "exif.h"
+#include "fixture.h"
+#include "listing.h"
+#include "runner.h"
 
 namespace {
 
@@ -95,6 +98,71 @@ TEST(Charset, Utf16TextsInEitherByteOrder) {
             const std::string &want = utf8 ? c.utf8 : c.latin1;
             EXPECT_EQ(utf16text(c.le.data(), c.le.size(), 0, c.lone), want);
             EXPECT_EQ(utf16text(be.data(), be.size(), 1, c.lone), want);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What the programs print.
+
+struct Stored {
+    const char *what;
+    std::string bytes, utf8;  // as stored; as written in a UTF-8 locale
+};
+
+const Stored kStored[] = {
+    {"Latin-1", "Bal\xE1zs Iv\xE1n", "Bal\xC3\xA1zs Iv\xC3\xA1n"},
+    {"UTF-8", "J\xC3\xB3zsef", "J\xC3\xB3zsef"},
+    {"mixed", "\xC3\xB3 and \xE1", "\xC3\x83\xC2\xB3 and \xC3\xA1"},
+};
+
+const char *const kLocales[] = {"LC_ALL=C", "LC_ALL=C.UTF-8"};
+
+fx::Bytes commentvalue(const std::string &text) {
+    const std::string value = std::string("ASCII\0\0\0", 8) + text;
+    return fx::Bytes(value.begin(), value.end());
+}
+
+fx::Tiff texttiff(const std::string &text) {
+    fx::Note n(false);
+    n.ascii(0, 0x0009, text);  // the owner's name
+    fx::Tiff t = fx::makerpicture(false, "Canon", "Canon PowerShot G11", n);
+    t.ascii(0, 0x013B, text);
+    t.asciiraw(0, 0x0132, "2005:01:02 03:04:05 " + text);
+    t.undefined(1, 0x9286, commentvalue(text));
+    return t;
+}
+
+TEST(CharsetOutput, StoredTextsAreWrittenInTheUsersEncoding) {
+    for (const Stored &s : kStored) {
+        for (const char *locale : kLocales) {
+            SCOPED_TRACE(std::string(s.what) + ", " + locale);
+            const bool utf8 = std::string(locale).find("UTF-8") != std::string::npos;
+            const std::string &want = utf8 ? s.utf8 : s.bytes;
+            fx::TempDir dir;
+            const std::string file = dir.write("p.jpg", fx::jpeg(texttiff(s.bytes)));
+
+            fx::RunResult info = fx::run(SHOTINFO_BIN, {"-a", file}, "", {locale});
+            EXPECT_EQ(info.status, 0);
+            std::vector<fx::Line> lines = fx::parselisting(info.out);
+            for (const std::string label : {"Owner Name", "Photographer", "Comment"}) {
+                const fx::Line line{label == "Comment" ? 'I' : 'C', label + ": " + want};
+                EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+                    << label << "\n" << info.out;
+            }
+
+            fx::RunResult note = fx::run(SHOTNOTE_BIN, {file}, "", {locale});
+            EXPECT_EQ(note.out, want + "\n");
+            fx::RunResult verbose = fx::run(SHOTNOTE_BIN, {"-v", file}, "", {locale});
+            // The length counts the stored bytes.
+            EXPECT_EQ(verbose.out, "Supported Length: " + std::to_string(s.bytes.size()) +
+                                       "\nType: ASCII\nLength: " + std::to_string(s.bytes.size()) +
+                                       "\nComment: " + want + "\n");
+
+            fx::RunResult clock =
+                fx::run(SHOTCLOCK_BIN, {"-w", "-f", "-v+1H", "-tc", file}, "", {locale});
+            EXPECT_EQ(clock.out, "Image Created: 2005:01:02 03:04:05 " + want +
+                                     " -> 2005:01:02 04:04:05\n");
         }
     }
 }

@@ -171,8 +171,8 @@ int writets(FILE *fp, long pos, const propset &ps, const proprec &prop,
         return 1;
     }
     if (iflag) {
-        say("adjust time %s in %s from\n  %s to %s? (y/n [n]) ", label, fname, old.c_str(),
-            newtext);
+        say("adjust time %s in %s from\n  %s to %s? (y/n [n]) ", label, fname,
+            usertext(old.c_str()).c_str(), newtext);
         if (!askyes()) {
             say("not adjusted\n");
             return 1;
@@ -180,7 +180,7 @@ int writets(FILE *fp, long pos, const propset &ps, const proprec &prop,
     }
     long at = pos + static_cast<long>(ps.tiff.tiffstart() - buf) + static_cast<long>(prop.rawval);
     writeat(fp, at, reinterpret_cast<const unsigned char *>(newtext), size);
-    if (!qflag) printf("%s%s%s -> %s\n", descr(prop), delim, old.c_str(), newtext);
+    if (!qflag) printf("%s%s%s -> %s\n", descr(prop), delim, usertext(old.c_str()).c_str(), newtext);
     return 0;
 }
 

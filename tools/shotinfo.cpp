@@ -105,6 +105,13 @@ void appendline(sectiontext &out, const char *label, const char *delimiter, size
     if (p.text) {
         text = p.text.c_str();
         textlen = strlen(text);
+        if (needsrecoding(text, textlen)) {
+            static std::string recoded;
+            recoded.clear();
+            appendlatin1(recoded, text, textlen);
+            text = recoded.c_str();
+            textlen = recoded.size();
+        }
     } else {
         textlen = static_cast<size_t>(
             std::to_chars(num, num + sizeof num, static_cast<int32_t>(p.rawval)).ptr - num);

@@ -101,12 +101,13 @@ int printcom(const char *fname, const proprec *prop, const tiffctx &tiff) {
 
     const char *text = result == 0 ? prop->text->c_str() : "";
     if (!vflag) {
-        printf("%s", text);
+        printf("%s", usertext(text).c_str());
         return result;
     }
     if (result != 3) {
+        // The length counts the stored bytes.
         printf("Length%s%d\n", delim, static_cast<int>(strlen(text)));
-        printf("Comment%s%s\n", delim, text);
+        printf("Comment%s%s\n", delim, usertext(text).c_str());
     }
     return result;
 }
