@@ -307,6 +307,7 @@ bool followpointer(proprec &prop, const ifdrec &ifd, ifdqueue &queue) {
             : appendchain(prop.rawval, prop.tagnum == TAG_GPSINFO ? gpstags : tags, ifd.tiff, queue);
     if (!found) return false;
     queue[first].parent = &prop;
+    for (size_t i = first; i < queue.size(); i++) queue[i].part = ifd.part;
     return true;
 }
 
@@ -321,6 +322,7 @@ bool readmakernote(proprec &prop, const ifdrec &ifd, propset &ps, ifdqueue &queu
     std::vector<ifdrec> found = maker.ifdfun(prop.rawval, prop.count, ps.mkrtiff);
     if (found.empty()) return false;
     found.front().parent = &prop;
+    for (ifdrec &r : found) r.part = ifd.part;
     queue.insert(queue.end(), found.begin(), found.end());
     return true;
 }
@@ -458,6 +460,7 @@ void readtag(const unsigned char *entry, int ifdno, const ifdrec &ifd, const tag
     else
         prop.rawval = exif4byte(entry + 8, big);
     prop.ifdno = ifdno;
+    prop.part = ifd.part;
     prop.parent = ifd.parent;
     prop.table = ifd.table;
     prop.name = row->name;
@@ -496,56 +499,192 @@ void readtags(const ifdrec &ifd, int ifdno, propset &ps, int mkrflag, ifdqueue &
 // ---------------------------------------------------------------------------
 // Entry points.
 
-std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int mkrflag) {
-    auto ps = std::make_unique<propset>();
-    // Too short for the identifier and the TIFF header: not an Exif block.
-    if (length < 14 || memcmp(block, "Exif\0\0", 6) != 0) return nullptr;
+namespace {
 
-    tiffctx &ctx = ps->tiff;
-    ctx.setdata(block, block + length);
-    if (memcmp(block + 6, "MM", 2) == 0) {
-        ctx.bigendian = 1;
-    } else if (memcmp(block + 6, "II", 2) == 0) {
-        ctx.bigendian = 0;
-    } else {
-        exifwarn("invalid TIFF header");
-        return nullptr;
+constexpr uint16_t TAG_DNGPRIVATE = 0xC634;
+
+// A property that stands for a pointer or a note no entry of the part's
+// data holds: the parent of the IFDs of a part read alone.  It is owned by
+// the set but not listed.
+proprec &standin(propset &ps, uint16_t tag, uint16_t part) {
+    proprec &rec = ps.newrecord();
+    const tagdef *row = findtag(tags, tag);
+    rec.tagnum = tag;
+    rec.name = row->name;
+    rec.descr = row->descr;
+    rec.level = row->level;
+    rec.table = tags;
+    rec.part = part;
+    return rec;
+}
+
+// Queues the first IFDs of a part; false when none can be read.
+bool queuepart(const tiffpart &part, uint16_t partno, propset &ps, int mkrflag, ifdqueue &queue) {
+    const size_t first = queue.size();
+    switch (part.role) {
+    case ROLE_IFD0:
+        if (!appendchain(part.ifd, tags, part.ctx, queue)) return false;
+        break;
+    case ROLE_EXIFIFD:
+    case ROLE_GPSIFD: {
+        const bool gps = part.role == ROLE_GPSIFD;
+        if (!appendone(part.ifd, gps ? gpstags : tags, part.ctx, queue)) return false;
+        queue[first].parent = &standin(ps, gps ? TAG_GPSINFO : TAG_EXIFOFFSET, partno);
+        break;
     }
-    ctx.setbase(block + 6);
-    if (exif2byte(block + 8, ctx.bigendian) != 42) {
-        exifwarn("invalid TIFF header");
-        return nullptr;
+    case ROLE_MAKERNOTE: {
+        if (!mkrflag) return true;
+        ps.mkrtiff = part.ctx;
+        const makerdef &maker = makers[ps.mkrid];
+        if (!maker.ifdfun) {
+            exifwarn("maker note not supported");
+            return true;
+        }
+        std::vector<ifdrec> found = maker.ifdfun(part.ifd, part.length, ps.mkrtiff);
+        if (found.empty()) return true;
+        found.front().parent = &standin(ps, TAG_MAKERNOTE, partno);
+        queue.insert(queue.end(), found.begin(), found.end());
+        break;
     }
+    }
+    for (size_t i = first; i < queue.size(); i++) queue[i].part = partno;
+    return true;
+}
+
+// Decodes the queue from next on, each IFD once.
+void drain(ifdqueue &queue, size_t next, std::vector<const unsigned char *> &decoded, int &ifdno,
+           propset &ps, int mkrflag) {
+    for (; next < queue.size(); next++) {
+        const ifdrec ifd = queue[next];  // a copy: decoding may grow the queue
+        if (!firstvisit(decoded, ifd.entries)) continue;
+        readtags(ifd, ifdno, ps, mkrflag, queue);
+        ifdno++;
+    }
+}
+
+// A DNG keeps the camera's maker note in its private data: "Adobe", NUL,
+// "MakN", the note's length (4 bytes) and byte order (2), the offset it had
+// in the original file (4), then the note, whose offsets still count as in
+// that file.  Read when the Exif IFD has no maker note of its own.
+void dngmakernote(propset &ps, ifdqueue &queue) {
+    const proprec *priv = ps.findstd(TAG_DNGPRIVATE);
+    if (!priv || ps.findstd(TAG_MAKERNOTE) || priv->part >= ps.parts.size()) return;
+    const tiffctx &ctx = ps.parts[priv->part];
+    static const unsigned char sig[] = {'A', 'd', 'o', 'b', 'e', 0, 'M', 'a', 'k', 'N'};
+    const uint64_t at = priv->rawval;
+    if (priv->count < sizeof sig + 10 || !ctx.matches(at, sig, sizeof sig)) return;
+    const unsigned char *head = ctx.at(at + sizeof sig, 10);
+    if (!head) return;
+    const uint32_t length = exif4byte(head, 1);
+    const uint32_t original = exif4byte(head + 6, 1);
+    int order;
+    if (memcmp(head + 4, "MM", 2) == 0)
+        order = 1;
+    else if (memcmp(head + 4, "II", 2) == 0)
+        order = 0;
+    else
+        return;
+    const uint64_t copy = at + sizeof sig + 10;
+    if (length > priv->count - sizeof sig - 10 || !ctx.inrange(copy, length)) return;
+
+    // The note's original offset resolves to the copy.
+    tiffctx note = ctx;
+    note.bigendian = order;
+    note.movebase(static_cast<int64_t>(copy) - static_cast<int64_t>(original));
+    const makerdef &maker = makers[ps.mkrid];
+    if (!maker.ifdfun) {
+        exifwarn("maker note not supported");
+        return;
+    }
+    ps.mkrtiff = note;
+    std::vector<ifdrec> found = maker.ifdfun(original, length, ps.mkrtiff);
+    if (found.empty()) return;
+    found.front().parent = &standin(ps, TAG_MAKERNOTE, priv->part);
+    for (ifdrec &r : found) r.part = priv->part;
+    queue.insert(queue.end(), found.begin(), found.end());
+}
+
+}  // namespace
+
+bool tiffheader(const tiffctx &ctx, uint64_t off, int &bigendian, uint32_t &ifd0) {
+    const unsigned char *h = ctx.at(off, 8);
+    if (!h) return false;
+    if (memcmp(h, "MM", 2) == 0)
+        bigendian = 1;
+    else if (memcmp(h, "II", 2) == 0)
+        bigendian = 0;
+    else
+        return false;
+    if (exif2byte(h + 2, bigendian) != 42) return false;
+    ifd0 = exif4byte(h + 4, bigendian);
+    return true;
+}
+
+std::unique_ptr<propset> scanparts(const std::vector<tiffpart> &parts, int mkrflag) {
+    if (parts.empty()) return nullptr;
+    auto ps = std::make_unique<propset>();
+    ps->tiff = parts.front().ctx;
+    for (const tiffpart &part : parts) ps->parts.push_back(part.ctx);
 
     // IFD0 and the IFDs it links to come first; decoding appends sub-IFDs
     // to the queue.  An IFD already decoded is not decoded again, so
-    // pointers that lead back to it end there.  Both lists keep their
-    // storage from block to block: the programs read one block at a time.
+    // pointers that lead back to it end there.  Each further part is
+    // queued once the ones before it are decoded, so that its IFDs come
+    // where a single block's decoding would reach them.  Both lists keep
+    // their storage from block to block: the programs read one block at a
+    // time.
     static ifdqueue queue;
     static std::vector<const unsigned char *> decoded;
     queue.clear();
-    if (!appendchain(exif4byte(block + 10, ctx.bigendian), tags, ctx, queue)) {
-        exifwarn("invalid Exif format (couldn't read IFD0)");
-        return nullptr;
-    }
     decoded.clear();
     int ifdno = 0;
-    for (size_t next = 0; next < queue.size(); next++) {
-        const ifdrec ifd = queue[next];  // a copy: decoding may grow the queue
-        if (!firstvisit(decoded, ifd.entries)) continue;
-        readtags(ifd, ifdno, *ps, mkrflag, queue);
-        ifdno++;
+    for (size_t i = 0; i < parts.size(); i++) {
+        const size_t next = queue.size();
+        if (debug && parts[i].banner) printf("%s\n", parts[i].banner);
+        if (!queuepart(parts[i], static_cast<uint16_t>(i), *ps, mkrflag, queue) && i == 0) {
+            exifwarn("invalid Exif format (couldn't read IFD0)");
+            return nullptr;
+        }
+        drain(queue, next, decoded, ifdno, *ps, mkrflag);
+    }
+    if (mkrflag) {
+        const size_t next = queue.size();
+        dngmakernote(*ps, queue);
+        drain(queue, next, decoded, ifdno, *ps, mkrflag);
     }
     return ps;
 }
 
+void interpret(propset &ps) {
+    const bool split = ps.parts.size() > 1;
+    for (proprec *p = ps.props; p; p = p->next) {
+        if (split) ps.tiff = ps.contextof(*p);
+        postprop(*p, ps);
+        tweaklvl(*p, ps);
+    }
+    if (split) ps.tiff = ps.parts.front();
+}
+
+std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int mkrflag) {
+    // Too short for the identifier and the TIFF header: not an Exif block.
+    if (length < 14 || memcmp(block, "Exif\0\0", 6) != 0) return nullptr;
+
+    tiffpart part;
+    part.ctx.setdata(block, block + length);
+    part.ctx.setbase(block + 6);
+    if (!tiffheader(part.ctx, 0, part.ctx.bigendian, part.ifd)) {
+        exifwarn("invalid TIFF header");
+        return nullptr;
+    }
+    part.length = static_cast<uint32_t>(length - 6);
+    static std::vector<tiffpart> one(1);
+    one[0] = part;
+    return scanparts(one, mkrflag);
+}
+
 std::unique_ptr<propset> exifparse(const unsigned char *block, size_t length) {
     std::unique_ptr<propset> ps = exifscan(block, length, 1);
-    if (!ps) return ps;
-    for (proprec *p = ps->props; p; p = p->next) {
-        postprop(*p, *ps);
-        tweaklvl(*p, *ps);
-    }
+    if (ps) interpret(*ps);
     return ps;
 }
 

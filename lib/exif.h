@@ -180,11 +180,21 @@ extern const commentcode ucomment[];
 // offsets written for its old place, and the base that resolves them may
 // lie before the buffer.  No address outside the buffer is ever formed.
 
+// Reads the pages of a file view when a read first reaches them: the data
+// of a TIFF file lies at stable addresses without being read whole.
+class pageloader {
+public:
+    virtual ~pageloader() = default;
+    // Makes the n bytes at pos of the buffer readable.
+    virtual void load(uint64_t pos, uint64_t n) = 0;
+};
+
 struct tiffctx {
     int bigendian = 0;
     const unsigned char *datastart = nullptr;  // the buffer's first byte
     const unsigned char *dataend = nullptr;    // one past its last byte
     int64_t base = 0;                          // from datastart; may be negative
+    pageloader *loader = nullptr;              // a file view's, or none
 
     // The whole buffer, offsets counting from its first byte.
     void setdata(const unsigned char *start, const unsigned char *end) {
@@ -234,7 +244,9 @@ struct tiffctx {
     // Address of n bytes at off, or null when they are not all inside.
     const unsigned char *at(uint64_t off, uint64_t n) const {
         std::optional<uint64_t> pos = position(off, n);
-        return pos ? datastart + *pos : nullptr;
+        if (!pos) return nullptr;
+        if (loader) loader->load(*pos, n);
+        return datastart + *pos;
     }
     // The offset from the base of p, a byte of the buffer.
     int64_t offsetto(const unsigned char *p) const { return (p - datastart) - base; }
@@ -404,6 +416,7 @@ struct proprec {
     int32_t ifdno = 0;
     uint16_t level = 0;
     uint16_t overrides = 0;
+    uint16_t part = 0;  // the TIFF part of the picture it was read from
     const char *name = nullptr;
     const char *descr = nullptr;
     proptext text;  // none: shown as the signed rawval
@@ -421,6 +434,7 @@ struct proprec {
         level = 0;
         ifdno = 0;
         overrides = 0;
+        part = 0;
         table = nullptr;
         parent = next = nullptr;
     }
@@ -428,7 +442,12 @@ struct proprec {
 
 struct propset {
     proprec *props = nullptr;  // list head, in decoding order
+    // The context of the TIFF data the properties' values lie in.  A
+    // picture split over several TIFF structures (a CR3's boxes) has one
+    // per part, in `parts`; while its properties are interpreted, `tiff`
+    // is the context of the one at hand.
     tiffctx tiff;
+    std::vector<tiffctx> parts;
     const std::string *model = nullptr;  // text of the Model property
     int16_t mkrid = 0;
     tiffctx mkrtiff;
@@ -468,6 +487,10 @@ struct propset {
     // The first listed record of the standard table with that tag, or null:
     // what findprop(props, tags, tag) finds.
     proprec *findstd(uint32_t tag) const;
+    // The context of the data a property's value lies in.
+    const tiffctx &contextof(const proprec &prop) const {
+        return prop.part < parts.size() ? parts[prop.part] : tiff;
+    }
 
 private:
     void nextblock();
@@ -476,6 +499,7 @@ private:
 // One IFD waiting to be decoded.
 struct ifdrec {
     uint16_t numentries = 0;
+    uint16_t part = 0;  // as proprec::part
     const unsigned char *entries = nullptr;
     proprec *parent = nullptr;
     const tagdef *table = nullptr;
@@ -604,8 +628,33 @@ std::vector<ifdrec> readoneifd(uint64_t offset, const tagdef *table, const tiffc
 
 void readtags(const ifdrec &ifd, int ifdno, propset &ps, int mkrflag, ifdqueue &queue);
 
+// An APP1 payload: "Exif", two NULs and the TIFF data.
 std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int mkrflag);
 std::unique_ptr<propset> exifparse(const unsigned char *block, size_t length);
+
+// One TIFF structure of a picture's Exif data, wherever it is stored.
+enum tiffrole : uint8_t {
+    ROLE_IFD0,       // IFD0 and the IFDs it links to, as an Exif block's
+    ROLE_EXIFIFD,    // the Exif IFD alone
+    ROLE_GPSIFD,     // the GPS IFD alone
+    ROLE_MAKERNOTE,  // the maker note, read by the maker's reader at ifd
+};
+struct tiffpart {
+    tiffctx ctx;        // its data, offsets from its TIFF header
+    uint32_t ifd = 0;   // offset of its first IFD
+    uint32_t length = 0;  // of its data (the maker note's length for its reader)
+    tiffrole role = ROLE_IFD0;
+    const char *banner = nullptr;  // printed before its trace, or null
+};
+// The properties of a picture whose Exif data is the parts, read in order
+// into one set, each part's properties against its own context.  Null when
+// the first part's IFD cannot be read.
+std::unique_ptr<propset> scanparts(const std::vector<tiffpart> &parts, int mkrflag);
+// Interprets a scanned set, as exifparse does.
+void interpret(propset &ps);
+// Reads the TIFF header at off: its byte order and IFD0 offset, with the
+// magic number 42.  False when it is no TIFF header.
+bool tiffheader(const tiffctx &ctx, uint64_t off, int &bigendian, uint32_t &ifd0);
 void exiffree(std::unique_ptr<propset> &ps);
 
 // The four bytes of a property's value field in file order: rawval split

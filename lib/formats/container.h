@@ -1,0 +1,182 @@
+// Where the Exif blocks of a file in a container other than JPEG lie, and
+// how a value inside one is written back in place.  Each container family
+// has its walk in a file of its own (tiff.cpp, raf.cpp, mrw.cpp, bmff.cpp,
+// png.cpp, riff.cpp); this interface is what the programs see of them.
+//
+// An Exif block is TIFF data wherever it is stored, and its offsets count
+// from its TIFF header.  Most blocks are plain file bytes, in one range or
+// in several joined in order (a HEIF item's extents); some are coded (the
+// hexadecimal text of a PNG raw profile) or compressed.  The walks read the
+// byte ranges they need, never a whole file; the TIFF data of the TIFF
+// family is a view of the file whose pages are read when first used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exif.h"
+
+namespace formats {
+
+// ---------------------------------------------------------------------------
+// The bytes of a file: read with pread from its descriptor, or held in
+// memory (standard input).
+
+class source {
+public:
+    // A file open for reading (and writing, for the writers).
+    source(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    // Bytes held in memory, such as standard input read whole.
+    explicit source(std::vector<unsigned char> bytes)
+        : fd_(-1), size_(bytes.size()), memory_(std::move(bytes)) {}
+
+    uint64_t size() const { return size_; }
+    int fd() const { return fd_; }
+    // Reads n bytes at off into dst; false when they are not all in the file
+    // or cannot be read.
+    bool read(uint64_t off, void *dst, size_t n) const;
+    // The n bytes at off, or empty when they are not all there.  n is a
+    // length checked against the file: callers bound it first.
+    std::vector<unsigned char> bytes(uint64_t off, size_t n) const;
+
+private:
+    int fd_;
+    uint64_t size_;
+    std::vector<unsigned char> memory_;
+};
+
+// A view of a file's first bytes at stable addresses: reserved address
+// space in which each page is read from the file when a bounded read of
+// tiffctx first reaches it.  Pages the file cannot fill read as zeros.
+class fileview : public pageloader {
+public:
+    fileview(const source &src, uint64_t length);
+    ~fileview() override;
+    fileview(const fileview &) = delete;
+    fileview &operator=(const fileview &) = delete;
+
+    bool ok() const { return base_ != nullptr; }
+    const unsigned char *data() const { return base_; }
+    uint64_t length() const { return length_; }
+    void load(uint64_t pos, uint64_t n) override;
+
+private:
+    const source &src_;
+    unsigned char *base_ = nullptr;
+    uint64_t length_ = 0;
+    size_t mapped_ = 0;
+    std::vector<uint64_t> loaded_;  // one bit per page
+};
+
+// ---------------------------------------------------------------------------
+// Blocks.
+
+// Where a block's TIFF data is stored.
+struct extent {
+    uint64_t file;    // file offset of the first byte
+    uint64_t length;  // bytes
+};
+
+// How a value inside a block is written back.
+enum class writeback {
+    direct,      // the TIFF bytes are the file bytes of the extents
+    pngchunk,    // direct, then the CRC of the PNG chunk that holds them
+    hexprofile,  // each byte is two hexadecimal digits of a PNG text chunk, then its CRC
+    refused,     // compressed, built from another item, or a chunk whose CRC is wrong
+};
+
+// The part a block plays in a picture split over several blocks (a CR3's
+// four boxes): IFD0 and its chain, the Exif IFD, the GPS IFD, or the
+// maker note, each the first IFD of its own TIFF data.
+enum class role { whole, ifd0, exififd, gpsifd, makernote };
+
+// The hexadecimal digits of a raw profile: digit `digit` of the text (two
+// per byte, counted from the first) lies at file offset `file`, and the
+// digits after it on the same line follow it.
+struct hexline {
+    uint64_t digit;
+    uint64_t file;
+};
+
+struct block {
+    std::string where;    // the container's place, such as "HEIF item 3"
+    uint64_t offset = 0;  // file offset where its bytes are stored
+    role part = role::whole;
+
+    // The TIFF data: the view's bytes (the TIFF family), or `bytes`.
+    bool inview = false;
+    uint64_t viewstart = 0, viewend = 0;  // the data's range in the view
+    uint64_t header = 0;                  // its TIFF header's offset from viewstart
+    std::vector<unsigned char> bytes;     // held: the TIFF data, header first
+
+    // Writing back.
+    writeback how = writeback::direct;
+    std::vector<extent> extents;  // direct, pngchunk: where the TIFF bytes lie
+    uint64_t chunk = 0;           // pngchunk, hexprofile: file offset of the chunk's type
+    uint64_t chunklength = 0;     // its data length
+    std::vector<hexline> hex;     // hexprofile
+    bool upperhex = false;        // hexprofile: the text writes A-F
+
+    // The length of the TIFF data.
+    uint64_t length() const { return inview ? viewend - viewstart - header : bytes.size(); }
+};
+
+// What the walk of one file found.
+struct container {
+    const char *kind = "";  // "TIFF", "HEIF", ... (for messages)
+    std::vector<block> blocks;
+    // The blocks are copies of one picture's data (a RW2's TIFF and the
+    // JPEG inside it): the writers show and ask about each timestamp once
+    // and write it in every copy.
+    bool onepicture = false;
+    std::unique_ptr<fileview> view;  // the TIFF family's view of the file
+};
+
+// The container the first bytes of a file announce, or null: the JPEG way.
+// n is at most kHeadSize; fewer bytes mean a shorter file.
+constexpr size_t kHeadSize = 64;
+const char *recognise(const unsigned char *head, size_t n);
+
+// Walks a recognised file.  A structure that breaks gets its one warning
+// ("invalid HEIF box structure" and the like); the blocks found before the
+// break are kept.
+container walk(const source &src, const char *kind);
+
+// The context of a held or viewed block, for the parser.
+tiffctx blockcontext(const container &c, const block &b);
+
+// The propset of a block, or of the blocks of a split picture (a CR3),
+// parsed with makers when mkrflag is set and interpreted when interpret
+// is set.  Null when the data holds no Exif properties.
+std::unique_ptr<propset> parseblock(const container &c, const block &b, int mkrflag, bool interpret);
+std::unique_ptr<propset> parseparts(const container &c, const std::vector<const block *> &parts,
+                                    int mkrflag, bool interpret);
+
+// Writes n bytes at TIFF offset off of the block, then what the block's
+// way of writing back needs (a CRC, hexadecimal digits).  False, with
+// errno, when a write fails.  The block's held bytes follow the file.
+bool writeblock(const source &src, block &b, uint64_t off, const unsigned char *bytes, size_t n);
+
+// The walks of the container families.
+void walktiff(const source &src, container &c);
+void walkraf(const source &src, container &c);
+void walkmrw(const source &src, container &c);
+void walkbmff(const source &src, container &c);
+void walkjxl(const source &src, container &c);
+void walkpng(const source &src, container &c);
+void walkwebp(const source &src, container &c);
+
+// The Exif APP1 segments of a JPEG stored at [start, start + length) of a
+// file (a RAF's preview, a RW2's JpgFromRaw), as held blocks named where;
+// false when its marker structure breaks before its start of scan.
+bool embeddedjpeg(const source &src, uint64_t start, uint64_t length, const char *where,
+                  container &c);
+
+// The largest block held in memory, and the most a compressed one may
+// inflate to.
+constexpr uint64_t kMaxHeld = 16 << 20;
+
+}  // namespace formats
