@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "container.h"
 #include "exif.h"
 #include "programs.h"
 
@@ -194,11 +195,35 @@ int doit(FILE *fp, int mask, int lens) {
     }
 }
 
+// Every Exif block of a file in another container, in file order.
+int docontainer(const formats::opened &file, int mask, int lens) {
+    formats::container c = formats::walk(*file.src, file.kind);
+    bool found = false;
+    for (const std::vector<formats::block *> &unit : formats::units(c)) {
+        std::unique_ptr<propset> ps =
+            formats::parseparts(c, {unit.begin(), unit.end()}, 1, true);
+        if (ps && ps->props) {
+            found = true;
+            printprops(ps->props, mask, lens);
+        }
+        exiffree(ps);
+    }
+    if (found) return 0;
+    exifwarn("couldn't find Exif data");
+    return 1;
+}
+
 // One picture; a broken one ends here, and the run goes on.  Returns 0, or
 // 1 when the picture failed.
 int readpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
     try {
-        return doit(fp, mask, lens) ? 1 : 0;
+        formats::opened file = formats::lookat(fp);
+        if (file.toolarge) {
+            exifwarn("input too large");
+            return 1;
+        }
+        if (file.kind) return docontainer(file, mask, lens);
+        return doit(file.jpeg, mask, lens) ? 1 : 0;
     } catch (const brokenpicture &broken) {
         reportbroken(broken, fname, several);
         return 1;

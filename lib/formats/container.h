@@ -109,7 +109,8 @@ struct block {
     // The TIFF data: the view's bytes (the TIFF family), or `bytes`.
     bool inview = false;
     uint64_t viewstart = 0, viewend = 0;  // the data's range in the view
-    uint64_t header = 0;                  // its TIFF header's offset from viewstart
+    uint64_t header = 0;                  // its TIFF header's offset from viewstart;
+                                          // for a raw profile, the decoded bytes before it
     std::vector<unsigned char> bytes;     // held: the TIFF data, header first
 
     // Writing back.
@@ -160,6 +161,29 @@ std::unique_ptr<propset> parseparts(const container &c, const std::vector<const 
 // errno, when a write fails.  The block's held bytes follow the file.
 bool writeblock(const source &src, block &b, uint64_t off, const unsigned char *bytes, size_t n);
 
+// The blocks read together as one set of properties: each block alone, and
+// the parts of a split picture (a CR3's boxes) as one, where its first
+// part stands.
+std::vector<std::vector<block *>> units(container &c);
+
+// ---------------------------------------------------------------------------
+// For the programs: a file opened for the marker scan, looked at.
+
+struct opened {
+    const char *kind = nullptr;   // the container, or null: the JPEG way
+    std::unique_ptr<source> src;  // a container's bytes
+    FILE *jpeg = nullptr;         // the JPEG way's stream
+    openfile replay;              // a stream that gives the bytes looked at again
+    bool toolarge = false;        // a stream too large to hold
+};
+
+// Looks at the first bytes of fp: a file whose first byte is 0xFF goes the
+// JPEG way at once.  A container on a stream that cannot seek (standard
+// input, a pipe) is read whole, up to kMaxStream bytes; any other file
+// that is no container goes the JPEG way, from its first byte.
+opened lookat(FILE *fp);
+constexpr uint64_t kMaxStream = uint64_t{1} << 30;
+
 // The walks of the container families.
 void walktiff(const source &src, container &c);
 void walkraf(const source &src, container &c);
@@ -178,5 +202,17 @@ bool embeddedjpeg(const source &src, uint64_t start, uint64_t length, const char
 // The largest block held in memory, and the most a compressed one may
 // inflate to.
 constexpr uint64_t kMaxHeld = 16 << 20;
+
+// The most of a file a view covers: every offset of TIFF data counts from
+// a header in its first 4 GiB, with 32 bits.
+constexpr uint64_t kMaxView = (uint64_t{1} << 32) + (1 << 20);
+
+// Whether the 8 bytes at h are a TIFF header ("II" or "MM", 42).
+bool istiffheader(const unsigned char *h);
+
+// A held block of the bytes [tiff, tiff + n) of a file, named where, when
+// they begin with a TIFF header: appended to c, written back directly.
+bool holdblock(const source &src, uint64_t tiff, uint64_t n, const std::string &where,
+               container &c);
 
 }  // namespace formats

@@ -1,0 +1,8 @@
+// RIFF chunks of WebP: the EXIF chunk.
+#include "container.h"
+
+namespace formats {
+
+void walkwebp(const source &, container &) {}
+
+}  // namespace formats
