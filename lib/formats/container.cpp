@@ -177,6 +177,12 @@ std::vector<std::vector<block *>> units(container &c) {
     return out;
 }
 
+bool refused(const container &c) {
+    for (const block &b : c.blocks)
+        if (b.how == writeback::refused) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Looking at an opened file.
 

@@ -166,6 +166,9 @@ bool writeblock(const source &src, block &b, uint64_t off, const unsigned char *
 // part stands.
 std::vector<std::vector<block *>> units(container &c);
 
+// Whether a block of the container cannot be rewritten in place.
+bool refused(const container &c);
+
 // ---------------------------------------------------------------------------
 // For the programs: a file opened for the marker scan, looked at.
 
