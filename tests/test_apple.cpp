@@ -31,6 +31,15 @@ Bytes header(bool big) {
     return b;
 }
 
+// The property of that name, or an empty one (and a failure) when there is
+// none, so that a missing property fails the test rather than ending it.
+const proprec &prop(const fx::Parsed &r, const char *name) {
+    static const proprec none;
+    const proprec *p = r.named(name);
+    if (!p) ADD_FAILURE() << "no property " << name;
+    return p ? *p : none;
+}
+
 // A note in its own order, offsets from its first byte.
 Note applenote(bool big) {
     Note n(big, Note::Base::Note);
@@ -92,13 +101,13 @@ const std::vector<size_t> kOutside = {2, 3, 4, 6};
 void expectfullread(const fx::Parsed &r) {
     ASSERT_TRUE(r.ps);
     ASSERT_EQ(r.makerprops().size(), 7u);
-    EXPECT_EQ(r.named("AppleVersion")->rawval, 9u);
-    EXPECT_EQ(r.named("AppleAEStable")->text, "Yes");
-    EXPECT_EQ(r.named("AppleAccel")->text, "X -0.648, Y 0.002, Z -0.750 g");
-    EXPECT_EQ(r.named("AppleBurstUUID")->text, "2E0C9F1A-0000-4B7B-9E13-D2E0E7E5F6A1");
-    EXPECT_EQ(r.named("AppleFocusRange")->text, "0.54 - 0.68 m");
-    EXPECT_EQ(r.named("AppleCaptureType")->text, "5");
-    EXPECT_EQ(r.named("AppleHDRHeadroom")->text, "1.2345");
+    EXPECT_EQ(prop(r, "AppleVersion").rawval, 9u);
+    EXPECT_EQ(prop(r, "AppleAEStable").text, "Yes");
+    EXPECT_EQ(prop(r, "AppleAccel").text, "X -0.648, Y 0.002, Z -0.750 g");
+    EXPECT_EQ(prop(r, "AppleBurstUUID").text, "2E0C9F1A-0000-4B7B-9E13-D2E0E7E5F6A1");
+    EXPECT_EQ(prop(r, "AppleFocusRange").text, "0.54 - 0.68 m");
+    EXPECT_EQ(prop(r, "AppleCaptureType").text, "5");
+    EXPECT_EQ(prop(r, "AppleHDRHeadroom").text, "1.2345");
 }
 
 // The note's properties for one entry.
@@ -135,7 +144,7 @@ TEST(AppleLayout, NoteHasItsOwnOrderAndCountsOffsetsFromItsFirstByte) {
             EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.block.data() + fx::notestart(t));
             EXPECT_EQ(r.ps->mkrtiff.dataend, r.block.data() + r.block.size());
             // The offsets are those stored: the first value right after the IFD.
-            EXPECT_EQ(r.named("AppleAccel")->rawval, 14u + 2 + 12 * 7 + 4);
+            EXPECT_EQ(prop(r, "AppleAccel").rawval, 14u + 2 + 12 * 7 + 4);
         }
 }
 
@@ -234,7 +243,7 @@ TEST(AppleRebase, ValuesBeforeTheEndOfTheIfdAreMovedAfterIt) {
             expectfullread(r);
             EXPECT_EQ(r.ps->mkrtiff.tiffstart() - r.block.data(),
                       static_cast<ptrdiff_t>(fx::notestart(t) + c.shift));
-            EXPECT_EQ(r.named("AppleAccel")->rawval, uint32_t(104 + c.delta));
+            EXPECT_EQ(prop(r, "AppleAccel").rawval, uint32_t(104 + c.delta));
         }
 }
 
@@ -249,7 +258,7 @@ TEST(AppleRebase, NoteWhoseValuesAllFitIsNotMoved) {
         fx::Parsed r = fx::parse(t);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.makerprops().size(), 4u);
-        EXPECT_EQ(r.named("AppleBurstUUID")->text, "abc");
+        EXPECT_EQ(prop(r, "AppleBurstUUID").text, "abc");
         EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.block.data() + fx::notestart(t));
     }
 }
@@ -271,9 +280,9 @@ TEST(AppleRebase, SmallestOutsideOffsetDecides) {
     v.setfield(2, 48);
     fx::Parsed r = fx::parse(picture(false, Note::raw(b)));
     EXPECT_EQ(r.err, "t: Apple maker note offsets adjusted (8)\n");
-    EXPECT_EQ(r.named("AppleLumNoise")->text, "0.5000");
-    EXPECT_EQ(r.named("AppleSNR")->text, "0.2500");
-    EXPECT_EQ(r.named("AppleVersion")->rawval, 3u);
+    EXPECT_EQ(prop(r, "AppleLumNoise").text, "0.5000");
+    EXPECT_EQ(prop(r, "AppleSNR").text, "0.2500");
+    EXPECT_EQ(prop(r, "AppleVersion").rawval, 3u);
 }
 
 // A shift that puts the base past the data, when the next-IFD link is cut
@@ -565,11 +574,11 @@ TEST(AppleCorpus, NotesReadWithoutWarnings) {
         ASSERT_FALSE(c.parsed.makerprops().empty());
         fx::expectmakerprinted(c);
         if (c.pic.model == "iPhone 7") {
-            EXPECT_EQ(c.parsed.named("AppleAccel")->text, "X -0.648, Y 0.002, Z -0.750 g");
-            EXPECT_EQ(c.parsed.named("AppleFocusRange")->text, "0.54 - 0.68 m");
-            EXPECT_EQ(c.parsed.named("AppleCaptureType")->text, "5");
-            EXPECT_EQ(c.parsed.named("AppleAEStable")->text, "Yes");
-            EXPECT_EQ(c.parsed.named("AppleAEMatrix")->rawval, 188u);
+            EXPECT_EQ(prop(c.parsed, "AppleAccel").text, "X -0.648, Y 0.002, Z -0.750 g");
+            EXPECT_EQ(prop(c.parsed, "AppleFocusRange").text, "0.54 - 0.68 m");
+            EXPECT_EQ(prop(c.parsed, "AppleCaptureType").text, "5");
+            EXPECT_EQ(prop(c.parsed, "AppleAEStable").text, "Yes");
+            EXPECT_EQ(prop(c.parsed, "AppleAEMatrix").rawval, 188u);
         }
     }
     if (!missing.empty())
