@@ -281,12 +281,16 @@ TEST(RicohRules, ImageInfoChildren) {
                 EXPECT_STREQ(kids[i]->descr, c.want[i].descr);
                 EXPECT_EQ(kids[i]->level, LEVEL_VERBOSE);
                 EXPECT_EQ(kids[i]->text, c.want[i].text);
-                if (!c.want[i].text) EXPECT_EQ(kids[i]->rawval, c.want[i].rawval);
+                if (!c.want[i].text) {
+                    EXPECT_EQ(kids[i]->rawval, c.want[i].rawval);
+                }
             }
             // The children follow the block in the list.
             std::vector<const proprec *> all = r.all();
             for (size_t i = 0; i + 1 < all.size(); i++)
-                if (all[i] == &info && !kids.empty()) EXPECT_EQ(all[i + 1], kids[0]);
+                if (all[i] == &info && !kids.empty()) {
+                    EXPECT_EQ(all[i + 1], kids[0]);
+                }
         }
 }
 
@@ -360,7 +364,9 @@ TEST(RicohShow, CaplioNoteInItsSections) {
     }
     // The superseded standard sharpness goes to the other properties.
     for (const fx::Line &l : s.lines)
-        if (l.text == "Sharpness: Hard") EXPECT_EQ(l.sec, 'O');
+        if (l.text == "Sharpness: Hard") {
+            EXPECT_EQ(l.sec, 'O');
+        }
     EXPECT_EQ(s.line("Sharpness"), (fx::Line{'I', "Sharpness: Sharp"}));
 }
 

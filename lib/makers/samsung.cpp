@@ -149,11 +149,11 @@ void onedecimal(proprec &prop, const propset &ps, const char *fmt) {
     if (std::optional<double> q = signedquotient(prop, ps)) settextf(prop, TEXTSIZE, fmt, *q);
 }
 
-// The four bytes of the value field in file order, up to the first NUL,
-// when the value lies in the field.
+// The bytes of the value field in file order, up to the first NUL, when
+// the value lies in the field.
 void versiontext(proprec &prop, const propset &ps) {
     const uint64_t bytes = typesize(prop.ftype) * prop.count;
-    if (bytes > 4) return;
+    if (bytes == 0 || bytes > 4) return;
     auto b = fieldbytes(prop, ps.mkrtiff.bigendian);
     size_t n = 0;
     while (n < bytes && b[n] != 0) n++;
