@@ -424,6 +424,8 @@ struct childtext {
     uint16_t overrides = 0;
 };
 
+// A formatted text; every text made with it is short (at most 63
+// characters, which the longest aperture fits).
 std::string textf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string textf(const char *fmt, ...) {
     char buf[64];
