@@ -563,9 +563,10 @@ void drain(ifdqueue &queue, size_t next, std::vector<const unsigned char *> &dec
 }
 
 // A DNG keeps the camera's maker note in its private data: "Adobe", NUL,
-// "MakN", the note's length (4 bytes) and byte order (2), the offset it had
-// in the original file (4), then the note, whose offsets still count as in
-// that file.  Read when the Exif IFD has no maker note of its own.
+// "MakN", the length of what follows (4 bytes), the note's byte order (2),
+// the offset it had in the original file (4), then the note, whose offsets
+// still count as in that file.  Read when the Exif IFD has no maker note of
+// its own.
 void dngmakernote(propset &ps, ifdqueue &queue) {
     const proprec *priv = ps.findstd(TAG_DNGPRIVATE);
     if (!priv || ps.findstd(TAG_MAKERNOTE) || priv->part >= ps.parts.size()) return;
@@ -575,7 +576,7 @@ void dngmakernote(propset &ps, ifdqueue &queue) {
     if (priv->count < sizeof sig + 10 || !ctx.matches(at, sig, sizeof sig)) return;
     const unsigned char *head = ctx.at(at + sizeof sig, 10);
     if (!head) return;
-    const uint32_t length = exif4byte(head, 1);
+    const uint32_t counted = exif4byte(head, 1);
     const uint32_t original = exif4byte(head + 6, 1);
     int order;
     if (memcmp(head + 4, "MM", 2) == 0)
@@ -585,7 +586,9 @@ void dngmakernote(propset &ps, ifdqueue &queue) {
     else
         return;
     const uint64_t copy = at + sizeof sig + 10;
-    if (length > priv->count - sizeof sig - 10 || !ctx.inrange(copy, length)) return;
+    if (counted < 6 || counted > priv->count - sizeof sig - 4) return;
+    const uint32_t length = counted - 6;
+    if (!ctx.inrange(copy, length)) return;
 
     // The note's original offset resolves to the copy.
     tiffctx note = ctx;
