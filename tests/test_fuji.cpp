@@ -150,6 +150,25 @@ TEST(FujiLayout, NoteWithoutSignatureIsAnIfdAtItsFirstByteInThePicturesOrder) {
     }
 }
 
+// The older spelling of the Make selects this reader and formatter.
+TEST(FujiLayout, FujiPhotoFilmMakeReadsTheSignedNote) {
+    Note n = signednote();
+    n.undefined(0, 0x0000, text("0130"));
+    n.asciiraw(0, 0x1000, std::string("FINE   ") + '\0');
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM picture" : "II picture");
+        fx::Tiff t = fx::makerpicture(big, "FUJI PHOTO FILM CO., LTD.", "SP-2500", n);
+        fx::Parsed r = fx::parse(t);
+        ASSERT_TRUE(r.ps);
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(r.makerprops().size(), 2u);
+        EXPECT_EQ(r.named("FujiVersion")->text.value_or("?"), "0130");
+        EXPECT_EQ(r.named("FujiQuality")->text.value_or("?"), "FINE");  // offsets from the note
+        EXPECT_EQ(r.ps->mkrtiff.bigendian, 0);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.block.data() + fx::notestart(t));
+    }
+}
+
 // Notes that end, with the Exif data, before their header or IFD does.
 TEST(FujiLayout, NoteCutShortGivesNoPropertiesAndNoMessage) {
     const Bytes sig = text("FUJIFILM");
