@@ -774,6 +774,13 @@ TEST(NikonRules, LaterPlainTags) {
              "NikonHighISONR", "Unknown", LEVEL_IMAGE},
             {"image stabilisation", asciival(0x00AC, "VR-ON "), "NikonImageStab", "VR-ON",
              LEVEL_IMAGE},
+            // Texts that cannot be read are unsupported.
+            {"second serial outside the data",
+             [](Note &n) { n.rawentry(0, 0x001D, TIFF_ASCII, 8, 0xFFFFFFF0); }, "NikonSerial2",
+             std::nullopt, LEVEL_UNKNOWN},
+            {"image stabilisation undefined", undefbytes(0x00AC, chars("VR-ON")),
+             "NikonImageStab", std::nullopt, LEVEL_UNKNOWN, 0,
+             "t: field type mismatch (NikonImageStab)\n"},
         },
         [](bool big) { return ownheadernote(big); });
 }

@@ -402,14 +402,22 @@ TEST(PanasonicText, InternalSerialSkipsItsLeadingNuls) {
             EXPECT_EQ(props[0]->level, c.level);
             EXPECT_EQ(props[0]->overrides, 0);
         }
-    for (bool big : {false, true}) {
-        Note n = signednote(big);
-        n.rawentry(0, 0x0025, TIFF_UNDEFINED, 16, 0xFFFFFFF0);
-        fx::Parsed r = fx::parse(picture(big, n));
-        ASSERT_EQ(r.makerprops().size(), 1u);
-        EXPECT_FALSE(r.makerprops()[0]->text);
-        EXPECT_EQ(r.makerprops()[0]->level, LEVEL_UNKNOWN);
-    }
+}
+
+// The serial and the lens's texts outside the data have no text and are
+// unsupported.
+TEST(PanasonicText, ValuesOutsideTheDataAreUnsupported) {
+    for (uint16_t tag : {0x0025, 0x0051, 0x0052})
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << tag);
+            Note n = signednote(big);
+            n.rawentry(0, tag, tag == 0x0025 ? TIFF_UNDEFINED : TIFF_ASCII, 16, 0xFFFFFFF0);
+            fx::Parsed r = fx::parse(picture(big, n));
+            ASSERT_EQ(r.makerprops().size(), 1u);
+            EXPECT_FALSE(r.makerprops()[0]->text);
+            EXPECT_EQ(r.makerprops()[0]->level, LEVEL_UNKNOWN);
+            EXPECT_EQ(r.makerprops()[0]->overrides, 0);
+        }
 }
 
 // The lens type and lens serial supersede the standard lens model and lens

@@ -887,6 +887,7 @@ void nikon_prop1(proprec &prop, propset &ps) {
         aebracktext(prop, ps);
         break;
     case 0x001D:
+        if (!prop.text) unsupported(prop);
         supersede(prop, TAG_BODYSERIAL);
         break;
     case 0x001F:
@@ -932,6 +933,9 @@ void nikon_prop1(proprec &prop, propset &ps) {
         break;
     case 0x00AA:
         prop.overrides = TAG_SATURATION;
+        break;
+    case 0x00AC:
+        if (!prop.text) unsupported(prop);
         break;
     case 0x00B7:
         afinfotext(prop, ps);

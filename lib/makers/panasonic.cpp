@@ -314,9 +314,11 @@ void panasonic_prop(proprec &prop, propset &ps) {
         intserialtext(prop, ps);
         break;
     case TAG_LENSTYPE:
+        if (!prop.text) unsupported(prop);
         supersede(prop, TAG_LENSMODEL);
         break;
     case TAG_LENSSERIAL:
+        if (!prop.text) unsupported(prop);
         supersede(prop, TAG_LENSSERIALNUMBER);
         break;
     case TAG_SCENEMODE:
