@@ -277,9 +277,12 @@ void markerwalk(std::vector<Seed> &out) {
     out.push_back({"app1-past-the-end.jpg", longapp1});
 }
 
+}  // namespace
+
 // The containers other than JPEG, around a picture with a maker note and
 // the values the writers rewrite.
-void containers(std::vector<Seed> &out) {
+std::vector<Seed> containerfiles() {
+    std::vector<Seed> out;
     for (bool big : {false, true}) {
         Note n(big);
         n.ascii(0, 0x0006, "IMG:PowerShot JPEG");
@@ -305,9 +308,8 @@ void containers(std::vector<Seed> &out) {
         dng.bytes(0, 0xC634, dngprivate(n, 700));
         out.push_back({"dng" + order + ".dng", tifffile(dng)});
     }
+    return out;
 }
-
-}  // namespace
 
 std::vector<Seed> pictures() {
     std::vector<Seed> out;
@@ -326,7 +328,7 @@ std::vector<Seed> pictures() {
 std::vector<Seed> seeds() {
     std::vector<Seed> out = pictures();
     markerwalk(out);
-    containers(out);
+    for (Seed &s : containerfiles()) out.push_back(std::move(s));
     return out;
 }
 
