@@ -131,9 +131,12 @@ TEST(CanonNote, IsOneIfdInThePicturesByteOrderWithOffsetsFromItsTiffHeader) {
         EXPECT_EQ(describe(kids[8]), "CanonMacroMode (Macro Mode): Macro [image]");
         EXPECT_EQ(describe(kids[6]), "CanonQuality (Compression Setting): Superfine [image]");
 
+        // Firmware and serial stand in for the standard tags of the same
+        // meaning.
         EXPECT_EQ(describe(r.named("FirmwareVer")),
-                  "FirmwareVer (Firmware Version): Firmware 1.0 [camera]");
-        EXPECT_EQ(describe(r.named("Serial")), "Serial (Serial Number): 0000005266 [camera]");
+                  "FirmwareVer (Firmware Version): Firmware 1.0 [camera] over 0xA439");
+        EXPECT_EQ(describe(r.named("Serial")),
+                  "Serial (Serial Number): 0000005266 [camera] over 0xA431");
     }
 }
 
@@ -145,7 +148,8 @@ TEST(CanonNote, LinkToANextIfdIsNotFollowed) {
     n.ascii(second, 0x0006, "second directory");
     fx::Parsed r = parsed(n);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(describe(r.named("OwnerName")), "OwnerName (Owner Name): first owner [camera]");
+    EXPECT_EQ(describe(r.named("OwnerName")),
+              "OwnerName (Owner Name): first owner [camera] over 0xA430");
     EXPECT_FALSE(r.named("ImageType"));
 }
 
@@ -159,11 +163,13 @@ TEST(CanonNote, NoteThatIsNoIfdGivesNothingAndNoMessage) {
     }
 }
 
+// Tags 0x0010 and 0x0095 have rows of their own now (see CanonLater); these
+// stand for the tags that still have none.
 TEST(CanonNote, AsciiAndUnlistedTagsKeepTheirDecodedText) {
     Note n(true);
     n.ascii(0, 0x0006, "IMG:PowerShot JPEG");
-    n.ascii(0, 0x0095, "EF-S18-55mm");
-    n.longs(0, 0x0010, {7});
+    n.ascii(0, 0x0083, "EF-S18-55mm");
+    n.longs(0, 0x0013, {7});
     fx::Parsed r = parsed(n);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(describe(r.named("ImageType")), "ImageType (Image Type): IMG:PowerShot JPEG [verbose]");
@@ -190,7 +196,9 @@ TEST(CanonArrays, LengthOrPlaceThatDisagreesIsCorrupt) {
         {"shot information, length 0", SHOTINFO, {0, 0, 160, 0}, 0, true},
         {"colour, length too long", COLOUR, {22, 0, 0, 0, 0, 0, 0, 0, 0, 5200}, 0, true},
         {"settings, right length", SETTINGS, {6, 1, 2}, 0, false},
-        {"file number, no length check", FILENUM, {5, 0, 0}, 0, false},
+        // The file number's length is checked too, as the other arrays' are.
+        {"file number, length one short", FILENUM, {5, 0, 0}, 0, true},
+        {"file number, right length", FILENUM, {6, 0, 0}, 0, false},
         {"settings outside the data", SETTINGS, {}, 40, true},
         {"shot information outside the data", SHOTINFO, {}, 20, true},
         {"colour outside the data", COLOUR, {}, 10, true},
@@ -228,14 +236,16 @@ TEST(CanonArrays, ArrayOfUpToTwoElementsIsReadFromTheEntry) {
         EXPECT_EQ(element(r, canon_tags01, 0), "Canon1Len (Canon Tag1 Length): #4 [verbose]");
         EXPECT_EQ(element(r, canon_tags01, 1), "CanonMacroMode (Macro Mode): Macro [image]");
 
-        r = onearray(big, FILENUM, {7, 0xBEEF});
+        // The file number's element 0 must now hold its length.
+        r = onearray(big, FILENUM, {4, 0xBEEF});
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #7 [verbose]");
+        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #4 [verbose]");
         EXPECT_EQ(element(r, canon_tags93, 1),
                   "CanonActuateMult (Actuation Multiplier): #48879 [verbose]");
 
-        r = onearray(big, FILENUM, {0x1234});
-        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #4660 [verbose]");
+        r = onearray(big, FILENUM, {2});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #2 [verbose]");
         EXPECT_EQ(r.children(*r.makerprops().at(0)).size(), 1u);
     }
 }
@@ -469,7 +479,9 @@ TEST(CanonColour, TemperatureAppliesOnlyToAManualTemperature) {
             EXPECT_EQ(element(r, canon_tagsA0, 0), "CanonA0Len (Canon TagA0 Length): #24 [verbose]");
             EXPECT_EQ(element(r, canon_tagsA0, 3),
                       "CanonA0Unknown (Canon TagA0 Unknown): num 03, val 0x0007 [unknown]");
-            EXPECT_EQ(element(r, canon_tagsA0, 10), "CanonColorMatrix (Color Matrix): #3 [image]");
+            // Element 10 is the picture style.
+            EXPECT_EQ(element(r, canon_tagsA0, 10),
+                      "CanonPictureStyle (Picture Style): High Saturation [image]");
         }
 }
 
@@ -486,85 +498,171 @@ TEST(CanonColour, ShortArrayWithoutTemperatureIsLeftAlone) {
 // ---------------------------------------------------------------------------
 // Image number, serial number, file number.
 
-TEST(CanonNumbers, ImageAndSerialNumber) {
+TEST(CanonNumbers, ImageNumber) {
     struct Case {
-        uint16_t tag;
         uint32_t value;
         const char *want;
     } cases[] = {
-        {IMAGENUM, 100 * 10000 + 123, "ImgNum (Image Number): 100-0123 [image]"},
-        {IMAGENUM, 1020153, "ImgNum (Image Number): 102-0153 [image]"},
-        {IMAGENUM, 0, "ImgNum (Image Number): 000-0000 [verbose]"},
-        {IMAGENUM, 0xFFFFFFFF, "ImgNum (Image Number): 429496-7295 [image]"},
-        {SERIAL, 5266, "Serial (Serial Number): 0000005266 [camera]"},
-        {SERIAL, 1731000068, "Serial (Serial Number): 1731000068 [camera]"},
-        {SERIAL, 0xFFFFFFFF, "Serial (Serial Number): -000000001 [camera]"},
-        // At most ten characters.
-        {SERIAL, 0x80000000, "Serial (Serial Number): -214748364 [camera]"},
+        {100 * 10000 + 123, "ImgNum (Image Number): 100-0123 [image]"},
+        {1020153, "ImgNum (Image Number): 102-0153 [image]"},
+        {0, "ImgNum (Image Number): 000-0000 [verbose]"},
+        {0xFFFFFFFF, "ImgNum (Image Number): 429496-7295 [image]"},
     };
     for (const Case &c : cases)
         for (bool big : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.value << (big ? " MM" : " II"));
             Note n(big);
-            n.longs(0, c.tag, {c.value});
+            n.longs(0, IMAGENUM, {c.value});
             fx::Parsed r = parsed(n);
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(describe(r.makerprops().at(0)), c.want);
         }
 }
 
-TEST(CanonNumbers, FileNumberGivesImageNumberOrActuations) {
+// The serial number is numbered by the model, and unsigned: today's
+// signed ten digits read the largest numbers as negative.
+TEST(CanonNumbers, SerialNumberByTheModel) {
     struct Case {
         const char *model;
-        std::vector<uint16_t> values;
-        const char *want;  // the property derived, right after the array
+        uint32_t value;
+        const char *text;
     } cases[] = {
-        {"Canon EOS 20D", {32, 49050, 32}, "ImgNum (Image Number): 766-6688 [image]"},
-        {"Canon EOS 20D", {32, 64, 0}, "ImgNum (Image Number): 001-0000 [image]"},
-        {"Canon EOS 20D", {32, 63, 32}, nullptr},     // directory 0
-        {"Canon EOS 20D", {4, 49050}, nullptr},       // no counter element
-        {"Canon EOS-1D", {32, 0, 949}, "CanonActuations (Camera Actuations): #949 [image]"},
-        {"Canon EOS-1D", {32, 1, 2}, "CanonActuations (Camera Actuations): #65538 [image]"},
-        {"Canon EOS-1D", {32, 0, 0}, nullptr},
-        {"Canon EOS-1D", {4, 7}, nullptr},
+        {"Canon PowerShot G2", 5266, "0000005266"},
+        {"Canon PowerShot G2", 1731000068, "1731000068"},
+        {"Canon PowerShot G2", 0xFFFFFFFF, "4294967295"},
+        {"Canon PowerShot G2", 0x80000000, "2147483648"},
+        {"Canon EOS 20D", 3000000000u, "3000000000"},
+        {"", 5266, "0000005266"},
+        // The D30: the upper half in hexadecimal, the lower in decimal.
+        {"Canon EOS D30", 0x09311B93, "093107059"},
+        {"Canon EOS D30", 0xFFFFFFFF, "ffff65535"},
+        {"Canon EOS-1D", 5266, "005266"},
+        {"Canon EOS-1D Mark III", 500292, "500292"},
+        {"Canon EOS-1D Mark III", 5266, "005266"},
+        {"Canon EOS-1D", 12345678, "12345678"},
     };
     for (const Case &c : cases)
         for (bool big : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.model << " " << c.values.size() << " elements"
-                                            << (big ? " MM" : " II"));
-            fx::Parsed r = onearray(big, FILENUM, c.values, c.model);
+            SCOPED_TRACE(testing::Message() << c.model << " " << c.value << (big ? " MM" : " II"));
+            Note n(big);
+            n.longs(0, SERIAL, {c.value});
+            fx::Parsed r = parsed(n, c.model);
             EXPECT_EQ(r.err, "");
-            const proprec *arr = r.makerprops().at(0);
-            std::vector<const proprec *> kids = r.children(*arr);
-            ASSERT_EQ(kids.size(), c.values.size() + (c.want ? 1 : 0));
-            if (c.want) {
-                EXPECT_EQ(describe(kids.front()), c.want);
-            }
-            EXPECT_EQ(element(r, canon_tags93, 0),
-                      "Canon93Len (Canon Tag93 Length): #" + std::to_string(c.values[0]) +
-                          " [verbose]");
+            EXPECT_EQ(describe(r.makerprops().at(0)),
+                      std::string("Serial (Serial Number): ") + c.text + " [camera] over 0xA431");
         }
 }
 
-TEST(CanonNumbers, FileNumberElementsAreNotFormatted) {
-    fx::Parsed r = onearray(false, FILENUM, {8, 0, 12, 0x0777}, "Canon EOS-1D");
-    EXPECT_EQ(element(r, canon_tags93, 2), "CanonActuateCount (Actuation Counter): #12 [verbose]");
-    EXPECT_EQ(element(r, canon_tags93, 3), "Canon93Unknown (Canon Tag93 Unknown): #1911 [unknown]");
+// Elements 1 and 2 are one word in the note's byte order; the model says
+// what it holds.  (Today's rule read every other model's word as a shutter
+// count, which the little-endian notes do not hold.)
+TEST(CanonNumbers, FileNumberGivesImageNumberOrActuations) {
+    struct Case {
+        const char *model;
+        bool big;
+        uint16_t e1, e2;
+        const char *want;  // the property derived, right after the array
+    } cases[] = {
+        {"Canon EOS 20D", false, 49050, 32, "ImgNum (Image Number): 766-6688 [image]"},
+        {"Canon EOS 20D", true, 32, 49050, "ImgNum (Image Number): 766-6688 [image]"},
+        {"Canon EOS 20D", true, 49050, 32, nullptr},  // directory 0 in that order
+        {"Canon EOS 20D", false, 64, 0, "ImgNum (Image Number): 001-0000 [image]"},
+        {"Canon EOS 20D", false, 63, 32, nullptr},  // directory 0
+        {"Canon EOS 350D DIGITAL", false, 49050, 32, "ImgNum (Image Number): 766-6688 [image]"},
+        {"Canon EOS DIGITAL REBEL XT", false, 49050, 32, "ImgNum (Image Number): 766-6688 [image]"},
+        {"Canon EOS Kiss Digital N", false, 49050, 32, "ImgNum (Image Number): 766-6688 [image]"},
+        // The 30D's packing; directories below 100 are raised by 64.
+        {"Canon EOS 30D", false, 49050, 32, "ImgNum (Image Number): 111-14754 [image]"},
+        {"Canon EOS 30D", false, 0xA44D, 0x21, "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS 30D", false, 0xA44D, 0x20, "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS 30D", true, 0x20, 0xA44D, "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS 30D", false, 0x004D, 0x20, nullptr},  // directory 0
+        {"Canon EOS 400D DIGITAL", false, 0xA44D, 0x21, "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS DIGITAL REBEL XTi", false, 0xA44D, 0x21,
+         "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS Kiss Digital X", false, 0xA44D, 0x21, "ImgNum (Image Number): 105-1234 [image]"},
+        // The 1D Mark II swaps the word's halves.
+        {"Canon EOS-1D Mark II", false, 5, 1, "CanonActuations (Camera Actuations): 327681 [image]"},
+        {"Canon EOS-1D Mark II", true, 5, 1, "CanonActuations (Camera Actuations): 65541 [image]"},
+        {"Canon EOS-1Ds Mark II", false, 0, 7, "CanonActuations (Camera Actuations): 7 [image]"},
+        {"Canon EOS-1D Mark II N", true, 0, 0, nullptr},
+        // Other big-endian notes hold the count.
+        {"Canon EOS-1D", true, 0, 949, "CanonActuations (Camera Actuations): 949 [image]"},
+        {"Canon EOS-1D", true, 1, 2, "CanonActuations (Camera Actuations): 65538 [image]"},
+        {"Canon EOS-1D", true, 0xFFFF, 0xFFFF,
+         "CanonActuations (Camera Actuations): 4294967295 [image]"},
+        {"Canon EOS-1D", true, 0, 0, nullptr},
+        {"Canon EOS-1D Mark III", true, 0, 490, "CanonActuations (Camera Actuations): 490 [image]"},
+        {"Canon EOS 40D", true, 0, 7, "CanonActuations (Camera Actuations): 7 [image]"},
+        // Other little-endian notes hold nothing known there.
+        {"Canon EOS-1D Mark III", false, 490, 0, nullptr},
+        {"Canon EOS-1D", false, 949, 0, nullptr},
+        {"Canon EOS 40D", false, 1, 2, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << c.e1 << ", " << c.e2
+                                        << (c.big ? " MM" : " II"));
+        fx::Parsed r = onearray(c.big, FILENUM, {6, c.e1, c.e2}, c.model);
+        EXPECT_EQ(r.err, "");
+        const proprec *arr = r.makerprops().at(0);
+        std::vector<const proprec *> kids = r.children(*arr);
+        ASSERT_EQ(kids.size(), c.want ? 4u : 3u);
+        if (c.want) EXPECT_EQ(describe(kids.front()), c.want);
+        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #6 [verbose]");
+    }
 }
 
-TEST(CanonNumbers, MultiplierIsTheFirstInThePictureCounterTheArraysOwn) {
-    Note n(false);
-    n.shorts(0, FILENUM, {32, 1, 5});
-    n.shorts(0, FILENUM, {32, 2, 9});
+TEST(CanonNumbers, FileNumberWithoutItsWordGivesNothingDerived) {
+    for (bool big : {false, true})
+        for (const char *model : {"Canon EOS 20D", "Canon EOS-1D"}) {
+            SCOPED_TRACE(testing::Message() << model << (big ? " MM" : " II"));
+            fx::Parsed r = onearray(big, FILENUM, {4, 49050}, model);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.children(*r.makerprops().at(0)).size(), 2u);
+        }
+}
+
+TEST(CanonNumbers, FileNumberLengthIsChecked) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        fx::Parsed r = onearray(big, FILENUM, {32, 0, 949}, "Canon EOS-1D");
+        EXPECT_EQ(r.err, "t: Canon maker tag appears corrupt\n");
+        EXPECT_TRUE(r.children(*r.makerprops().at(0)).empty());
+    }
+}
+
+TEST(CanonNumbers, BracketElements) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        fx::Parsed r = onearray(big, FILENUM, {16, 0, 12, 1, 0xFFC0, 2, 0x0777, 9}, "Canon EOS 6D");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(element(r, canon_tags93, 2), "CanonActuateCount (Actuation Counter): #12 [verbose]");
+        EXPECT_EQ(element(r, canon_tags93, 3), "CanonBracketMode (Bracket Mode): AEB [image]");
+        EXPECT_EQ(element(r, canon_tags93, 4), "CanonBracketValue (Bracket Value): -64 [verbose]");
+        EXPECT_EQ(element(r, canon_tags93, 5), "CanonBracketShot (Bracket Shot Number): 2 [verbose]");
+        EXPECT_EQ(element(r, canon_tags93, 6),
+                  "Canon93Unknown (Canon Tag93 Unknown): num 06, val 0x0777 [unknown]");
+        r = onearray(big, FILENUM, {8, 0, 0, 9}, "Canon EOS 6D");
+        EXPECT_EQ(element(r, canon_tags93, 3), "CanonBracketMode (Bracket Mode): Unknown [image]");
+        r = onearray(big, FILENUM, {8, 0, 0, 4}, "Canon EOS 6D");
+        EXPECT_EQ(element(r, canon_tags93, 3), "CanonBracketMode (Bracket Mode): WB [image]");
+    }
+}
+
+// Each array's word is made of its own elements.
+TEST(CanonNumbers, EachFileNumberReadsItsOwnWord) {
+    Note n(true);
+    n.shorts(0, FILENUM, {6, 1, 5});
+    n.shorts(0, FILENUM, {6, 2, 9});
     fx::Parsed r = parsed(n, "Canon EOS-1D");
     std::vector<const proprec *> arrays = r.makerprops();
     ASSERT_EQ(arrays.size(), 2u);
-    EXPECT_EQ(describe(arrays[0]->next), "CanonActuations (Camera Actuations): #65541 [image]");
-    EXPECT_EQ(describe(arrays[1]->next), "CanonActuations (Camera Actuations): #65545 [image]");
+    EXPECT_EQ(describe(arrays[0]->next), "CanonActuations (Camera Actuations): 65541 [image]");
+    EXPECT_EQ(describe(arrays[1]->next), "CanonActuations (Camera Actuations): 131081 [image]");
 }
 
 TEST(CanonNumbers, FileNumberNeedsTheModel) {
-    fx::Parsed r = onearray(false, FILENUM, {32, 0, 949}, "");
+    fx::Parsed r = onearray(false, FILENUM, {6, 0, 949}, "");
     EXPECT_EQ(r.err, "t: Canon model unset; please report to author\n");
     EXPECT_TRUE(r.children(*r.makerprops().at(0)).empty());
 }
@@ -864,7 +962,9 @@ Note richnote(bool big) {
     n.longs(0, SERIAL, {5266});
     n.shorts(0, CUSTOM, {8, 0x0101, 0x0D01, 0x1202});
     n.shorts(0, CUSTOM1D, {6, 12 * 256 + 1, 1});
-    n.shorts(0, FILENUM, {32, 49050, 32, 0});
+    // Element 0 holds the length; the word is 766-6688 in either order.
+    n.shorts(0, FILENUM, big ? std::vector<uint16_t>{8, 32, 49050, 0}
+                             : std::vector<uint16_t>{8, 49050, 32, 0});
     n.shorts(0, COLOUR, array(12, {{9, 5200}}));
     n.shorts(0, 0x0019, {1});
     return n;
@@ -926,18 +1026,63 @@ TEST(CanonDamaged, CutNotesAndChangedBytesCostOnlyTheirProperties) {
 // ---------------------------------------------------------------------------
 // The real Canon pictures.
 
-// What each picture warns; the others warn nothing.
+// What each picture warns; the others warn nothing.  canon/canon_hdr_NO.jpg,
+// moved by an editor, is read through its footer now and warns no more.
 const std::map<std::string, std::vector<std::string>> kCorpusWarnings = {
-    // Its camera-settings and shot-information arrays do not begin with
-    // their length.
-    {"canon/canon_hdr_NO.jpg",
+    // Moved with its offsets left stale and no footer to find them: its
+    // camera-settings and shot-information arrays cannot be read.
+    {"damaged/gh-10-b.jpg",
      {"Canon maker tag appears corrupt", "Canon maker tag appears corrupt"}},
+};
+
+// Lines each picture prints, beyond the camera settings every readable
+// note has.
+const std::map<std::string, std::vector<fx::Line>> kCorpusLines = {
+    {"canon/canon_hdr_NO.jpg",
+     {{'O', "Image Type: IMG:PowerShot SX60 HS JPEG"},
+      {'C', "Firmware Version: Firmware Version 1.00"},
+      {'I', "Macro Mode: Normal"},
+      {'I', "Compression Setting: Fine"},
+      {'I', "Focus Mode: Manual"},
+      {'I', "White Balance: Auto"},
+      {'I', "Exposure Compensation: 1.00 EV"},
+      {'O', "Camera Model ID: PowerShot SX60 HS"}}},
+    {"canon/canon-eos-650d.jpg",
+     {{'O', "Camera Model ID: EOS Rebel T4i / 650D / Kiss X6i"},
+      {'C', "Lens Model: TAMRON SP 150-600mm F/5-6.3 Di VC USD G2 A022"},
+      {'C', "Internal Serial Number: DA0838436"},
+      {'I', "Picture Style: Auto"}}},
+    {"canon/Canon1DmkIII.jpg",
+     {{'C', "Lens Model: EF16-35mm f/2.8L II USM"},
+      {'C', "Internal Serial Number: G002669"},
+      {'I', "Picture Style: Neutral"},
+      {'C', "Serial Number: 500292"}}},
+    {"canon/exiv2-bug876.jpg",
+     {{'C', "Lens Model: EF35mm f/2 IS USM"},
+      {'C', "Internal Serial Number: GD0031234"},
+      {'C', "Lens Serial Number: 00000013e8"},
+      {'I', "Picture Style: User Def. 2"},
+      {'I', "Bracket Mode: AEB"}}},
+    {"canon/Issue 122.jpg",
+     {{'C', "Serial Number: 005266"}, {'I', "Camera Actuations: 949"}}},
+    {"canon/exiv2-canon-eos-d30.jpg", {{'C', "Serial Number: 093107059"}}},
+    {"canon/exiv2-canon-eos-20d.jpg",
+     {{'I', "Image Number: 766-6688"}, {'C', "Serial Number: 1731000068"}}},
+};
+
+// Labels no picture prints any more: element 10 of the colour array is the
+// picture style, and a little-endian 1D Mark III note holds no shutter
+// count where today's rule read one.
+const std::map<std::string, std::vector<std::string>> kCorpusGone = {
+    {"canon/Canon1DmkIII.jpg", {"Camera Actuations", "Color Matrix"}},
+    {"canon/canon-eos-650d.jpg", {"Color Matrix"}},
 };
 
 std::vector<fx::Picture> canonpictures() {
     std::vector<fx::Picture> pics;
-    for (const fx::Picture &p : fx::corpusfolder("canon"))
-        if (p.notelayout.rfind("canon-ifd", 0) == 0) pics.push_back(p);
+    for (const char *folder : {"canon", "damaged"})
+        for (const fx::Picture &p : fx::corpusfolder(folder))
+            if (p.make == "Canon" && p.notelayout.rfind("canon-ifd", 0) == 0) pics.push_back(p);
     return pics;
 }
 
@@ -973,12 +1118,22 @@ TEST_P(CanonCorpus, PrintsItsSettingsAndWarnsOnlyWhereTheNoteIsCorrupt) {
                               "Self-Timer Length"};
     const bool corrupt = !warned.empty();
     for (const char *label : settings) EXPECT_EQ(has(label), !corrupt) << label;
-    if (!corrupt) {
-        // Every clean note records no exposure compensation.
+
+    auto want = kCorpusLines.find(pic.path);
+    bool compensation = false;
+    if (want != kCorpusLines.end())
+        for (const fx::Line &l : want->second) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), l), lines.end()) << l;
+            compensation = compensation || l.text.rfind("Exposure Compensation: ", 0) == 0;
+        }
+    if (!corrupt && !compensation) {
+        // The other clean notes record no exposure compensation.
         EXPECT_NE(std::find(lines.begin(), lines.end(),
                             fx::Line{'I', "Exposure Compensation: 0.00 EV"}),
                   lines.end());
     }
+    if (auto gone = kCorpusGone.find(pic.path); gone != kCorpusGone.end())
+        for (const std::string &label : gone->second) EXPECT_FALSE(has(label)) << label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, CanonCorpus, testing::ValuesIn(canonpictures()), picturename);
