@@ -487,6 +487,25 @@ TEST(CanonColour, TemperatureAppliesOnlyToAManualTemperature) {
         }
 }
 
+TEST(CanonColour, PictureStyle) {
+    struct Case {
+        uint16_t value;
+        const char *text;
+    } cases[] = {
+        {0, "None"},      {3, "High Saturation"}, {34, "User Def. 2"}, {67, "PC 3"},
+        {129, "Standard"}, {132, "Neutral"},      {135, "Auto"},       {136, "Fine Detail"},
+        {255, "n/a"},     {65535, "n/a"},         {200, "Unknown"},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.value << (big ? " MM" : " II"));
+            fx::Parsed r = onearray(big, COLOUR, array(12, {{10, c.value}}));
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(element(r, canon_tagsA0, 10),
+                      std::string("CanonPictureStyle (Picture Style): ") + c.text + " [image]");
+        }
+}
+
 TEST(CanonColour, ShortArrayWithoutTemperatureIsLeftAlone) {
     Note n(false);
     n.shorts(0, SHOTINFO, array(20, {{7, 2}}));

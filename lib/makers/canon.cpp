@@ -773,6 +773,11 @@ void supersedeunlessblank(proprec &prop, uint16_t tag) {
     if (!blank(prop)) prop.overrides = tag;
 }
 
+void lensmodel(proprec &prop) {
+    if (!prop.text) return notext(prop);
+    supersedeunlessblank(prop, TAG_LENSMODEL);
+}
+
 // Tag 0x0010, looked up by its whole 32-bit value.
 void modelidtext(proprec &prop) {
     if (prop.ftype != TIFF_LONG || prop.count != 1) return notext(prop);
@@ -800,23 +805,8 @@ void lensserial(proprec &prop, const tiffctx &ctx) {
     prop.overrides = TAG_LENSSERIAL;
 }
 
-// Tag 0x000F: the custom functions' numbering depends on the camera family.
-const tagdef *customtable(const propset &ps) {
-    if (!ps.model) {
-        exifwarn("Canon model unset; please report to author");
-        return nullptr;
-    }
-    if (modelhas(ps, "10D")) return canon_10dcustom;
-    if (modelhas(ps, "D30") || modelhas(ps, "D60")) return canon_d30custom;
-    if (modelhas(ps, "20D")) return canon_20dcustom;
-    exifwarn2("Custom function unsupported; please report to author", ps.model->c_str());
-    return nullptr;
-}
-
-}  // namespace
-
-namespace {
-
+// Many notes end with eight bytes that give their byte order and the offset
+// they were written at; editors that move a note keep them.
 struct footer {
     int bigendian;
     uint32_t offset;  // the note's when it was written
@@ -836,6 +826,19 @@ std::optional<footer> readfooter(uint32_t offset, uint32_t length, const tiffctx
     const unsigned char *p = ctx.at(at + 4, 4);
     if (!p) return std::nullopt;
     return footer{big, exif4byte(p, big)};
+}
+
+// Tag 0x000F: the custom functions' numbering depends on the camera family.
+const tagdef *customtable(const propset &ps) {
+    if (!ps.model) {
+        exifwarn("Canon model unset; please report to author");
+        return nullptr;
+    }
+    if (modelhas(ps, "10D")) return canon_10dcustom;
+    if (modelhas(ps, "D30") || modelhas(ps, "D60")) return canon_d30custom;
+    if (modelhas(ps, "20D")) return canon_20dcustom;
+    exifwarn2("Custom function unsupported; please report to author", ps.model->c_str());
+    return nullptr;
 }
 
 }  // namespace
@@ -885,8 +888,7 @@ void canon_prop(proprec &prop, propset &ps) {
         filenumber(prop, ps);
         break;
     case 0x0095:
-        if (!prop.text) return notext(prop);
-        supersedeunlessblank(prop, TAG_LENSMODEL);
+        lensmodel(prop);
         break;
     case 0x0096:
         internalserial(prop, ps);
