@@ -199,6 +199,59 @@ char *srationalchars(char (&buf)[32], uint32_t num, uint32_t den) {
     return ratiochars(buf, num, den, true);
 }
 
+propnumbers::propnumbers(const propset &ps, const proprec &prop) : prop_(prop) {
+    switch (prop.ftype) {
+    case TIFF_BYTE:
+    case TIFF_SBYTE: size_ = 1; break;
+    case TIFF_SHORT:
+    case TIFF_SSHORT: size_ = 2; break;
+    case TIFF_LONG:
+    case TIFF_SLONG: size_ = 4; break;
+    case TIFF_RATIONAL:
+    case TIFF_SRATIONAL: size_ = 8; break;
+    default: return;
+    }
+    if (prop.count == 0) return;
+    const tiffctx &ctx = ps.contextof(prop);
+    big_ = ctx.bigendian;
+    const uint64_t bytes = uint64_t{prop.count} * size_;
+    // A single SHORT is held as its number, in its field's first two bytes;
+    // other values of four bytes or fewer lie in the field.
+    if ((prop.ftype == TIFF_SHORT || prop.ftype == TIFF_SSHORT) && prop.count == 1) {
+        field_[0] = static_cast<unsigned char>(big_ ? prop.rawval >> 8 : prop.rawval);
+        field_[1] = static_cast<unsigned char>(big_ ? prop.rawval : prop.rawval >> 8);
+        p_ = field_.data();
+    } else if (bytes <= 4) {
+        field_ = fieldbytes(prop, big_);
+        p_ = field_.data();
+    } else {
+        p_ = ctx.at(prop.rawval, bytes);
+    }
+}
+
+propnumber propnumbers::operator[](size_t k) const {
+    const unsigned char *v = p_ + k * size_;
+    propnumber num;
+    num.is = propnumber::integer;
+    switch (prop_.ftype) {
+    case TIFF_BYTE: num.i = v[0]; break;
+    case TIFF_SBYTE: num.i = static_cast<int8_t>(v[0]); break;
+    case TIFF_SHORT: num.i = exif2byte(v, big_); break;
+    case TIFF_SSHORT: num.i = exif2sbyte(v, big_); break;
+    case TIFF_LONG: num.i = exif4byte(v, big_); break;
+    case TIFF_SLONG: num.i = exif4sbyte(v, big_); break;
+    default: {
+        const uint32_t a = exif4byte(v, big_), b = exif4byte(v + 4, big_);
+        const bool sig = prop_.ftype == TIFF_SRATIONAL;
+        const double n = sig ? static_cast<double>(static_cast<int32_t>(a)) : a;
+        const double d = sig ? static_cast<double>(static_cast<int32_t>(b)) : b;
+        num.is = b == 0 ? propnumber::none : propnumber::quotient;
+        num.q = b == 0 ? 0 : n / d;
+    }
+    }
+    return num;
+}
+
 std::array<unsigned char, 4> fieldbytes(const proprec &prop, int bigendian) {
     std::array<unsigned char, 4> b{};
     byte4exif(prop.rawval, b.data(), bigendian);

@@ -103,6 +103,9 @@ void reportbroken(const brokenpicture &broken, const char *fname, bool several);
 // program at once; closestdout, at the program's end, returns false.
 void flushstdout();
 bool closestdout();
+// A program that keeps the messages of each picture (JSON output) sets
+// this; every message is then also handed to it, as printed.
+extern void (*messagehook)(const char *msg, const char *detail);
 // Messages are the exception: their calls are kept out of the hot paths.
 [[gnu::cold]] void exifwarn(const char *msg);
 [[gnu::cold]] void exifwarn2(const char *msg, const char *detail);
@@ -416,7 +419,8 @@ struct proprec {
     int32_t ifdno = 0;
     uint16_t level = 0;
     uint16_t overrides = 0;
-    uint16_t part = 0;  // the TIFF part of the picture it was read from
+    uint16_t part = 0;     // the TIFF part of the picture it was read from
+    uint16_t element = 0;  // of an array's element: 1 + its position in the array
     const char *name = nullptr;
     const char *descr = nullptr;
     proptext text;  // none: shown as the signed rawval
@@ -435,6 +439,7 @@ struct proprec {
         ifdno = 0;
         overrides = 0;
         part = 0;
+        element = 0;
         table = nullptr;
         parent = next = nullptr;
     }
@@ -516,6 +521,11 @@ void listprop(propset &ps, proprec &rec);
 // returns the listed record.
 proprec &appendprop(propset &ps, proprec &&rec);
 proprec &childprop(propset &ps, proprec &parent);
+// The element mark of an array's child at that position (0 past the
+// positions a mark can hold).
+inline uint16_t elementof(size_t position) {
+    return position < 0xFFFF ? static_cast<uint16_t>(position + 1) : 0;
+}
 proprec *findprop(proprec *first, const tagdef *table, uint32_t tag);
 const tagdef *findtag(const tagdef *table, uint32_t tag);
 // The rows of one tag table by tag number, in an open-addressed hash table
@@ -657,6 +667,32 @@ void interpret(propset &ps);
 bool tiffheader(const tiffctx &ctx, uint64_t off, int &bigendian, uint32_t &ifd0);
 void exiffree(std::unique_ptr<propset> &ps);
 
+// The numbers a property stores, when its type is numeric (BYTE, SHORT,
+// LONG, their signed forms, RATIONAL, SRATIONAL) and all of its values lie
+// inside the data: integers, and rationals as their quotient (none for a
+// zero denominator).  Read one at a time, so that a long array takes no
+// memory.
+struct propnumber {
+    enum kind : uint8_t { integer, quotient, none } is = none;
+    int64_t i = 0;
+    double q = 0;
+};
+class propnumbers {
+public:
+    propnumbers(const propset &ps, const proprec &prop);
+    // False when the property stores no numbers to read.
+    explicit operator bool() const { return p_ != nullptr; }
+    uint32_t count() const { return prop_.count; }
+    propnumber operator[](size_t k) const;
+
+private:
+    const proprec &prop_;
+    int big_ = 0;
+    size_t size_ = 0;
+    std::array<unsigned char, 4> field_{};
+    const unsigned char *p_ = nullptr;
+};
+
 // The four bytes of a property's value field in file order: rawval split
 // back in the byte order it was read with.
 std::array<unsigned char, 4> fieldbytes(const proprec &prop, int bigendian);
@@ -686,6 +722,8 @@ extern const valdesc flash_func[];
 extern const valdesc flash_redeye[];
 
 void gpsprop(proprec &prop, propset &ps);
+// The name of the position property that follows the longitude.
+extern const char kGpsPosition[];
 
 // ---------------------------------------------------------------------------
 // Maker-note dispatch (makers or makers_stub).

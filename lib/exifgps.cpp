@@ -42,6 +42,8 @@ constexpr valdesc gps_bear[] = {
     {-1, "Unknown"},
 };
 
+const char kGpsPosition[] = "GPSPosition";
+
 const tagdef gpstags[] = {
     {0x0000, TIFF_BYTE, 4, LEVEL_VERBOSE, "GPSVersionID", "GPS Info Version", nullptr},
     {0x0001, TIFF_ASCII, 2, LEVEL_VERBOSE, "GPSLatitudeRef", "Latitude Reference", nullptr},
@@ -117,14 +119,17 @@ void versiontext(proprec &prop, const propset &ps) {
     prop.text = std::string(s, strlen(s));
 }
 
+// The letter of a reference, or 0 when it cannot be read.
+unsigned char referenceletter(const proprec &prop, const propset &ps) {
+    if (prop.count <= 4) return valuebytes(prop, ps)[0];
+    // The field holds an offset: take the letter from the value itself.
+    const unsigned char *p = ps.tiff.at(prop.rawval, 1);
+    return p ? *p : 0;
+}
+
 void referencetext(proprec &prop, const propset &ps) {
-    unsigned char letter = valuebytes(prop, ps)[0];
-    if (prop.count > 4) {
-        // The field holds an offset: take the letter from the value itself.
-        const unsigned char *p = ps.tiff.at(prop.rawval, 1);
-        if (!p) return;
-        letter = *p;
-    }
+    if (prop.count > 4 && !ps.tiff.inrange(prop.rawval, 1)) return;
+    const unsigned char letter = referenceletter(prop, ps);
     const tagdef *row = findtag(gpstags, prop.tagnum);
     if (row->values)
         settabletext(prop, descrof(row->values, letter));
@@ -167,6 +172,38 @@ void coordinatetext(proprec &prop, propset &ps) {
     }
     if (text.size() > 31) text.resize(31);
     if (signat < text.size()) text.replace(signat, 1, degreesign());
+}
+
+// The signed decimal degrees of a coordinate that decodes, with its
+// reference: south and west negative.
+std::optional<double> degrees(const proprec *coord, const proprec *ref, const propset &ps,
+                              unsigned char minus, unsigned char plus) {
+    if (!coord || !ref || !isrational(*coord) || coord->count != 3 ||
+        !ps.tiff.inrange(coord->rawval, 24))
+        return std::nullopt;
+    const unsigned char letter = referenceletter(*ref, ps);
+    if (letter != minus && letter != plus) return std::nullopt;
+    double v = 0;
+    for (int i = 0; i < 3; i++) {
+        static constexpr double units[3] = {1, 60, 3600};
+        v += readrational(ps.tiff, uint64_t{coord->rawval} + 8 * uint64_t(i))->value() / units[i];
+    }
+    return letter == minus ? -v : v;
+}
+
+// A position to paste into a map, right after the longitude: both
+// coordinates as signed decimal degrees.
+void positiontext(proprec &longitude, propset &ps) {
+    const std::optional<double> lat = degrees(findprop(ps.props, gpstags, 0x0002),
+                                              findprop(ps.props, gpstags, 0x0001), ps, 'S', 'N');
+    const std::optional<double> lon =
+        degrees(&longitude, findprop(ps.props, gpstags, 0x0003), ps, 'W', 'E');
+    if (!lat || !lon) return;
+    proprec &pos = childprop(ps, longitude);
+    pos.name = kGpsPosition;
+    pos.descr = "Position";
+    pos.level = LEVEL_IMAGE;
+    settextf(pos, 64, "%.6f, %.6f", *lat, *lon);
 }
 
 void altitudetext(proprec &prop, propset &ps) {
@@ -242,6 +279,7 @@ void gpsprop(proprec &prop, propset &ps) {
     case 0x0014:
     case 0x0016:
         coordinatetext(prop, ps);
+        if (prop.tagnum == 0x0004 && prop.table == gpstags && prop.text) positiontext(prop, ps);
         break;
     case 0x0006:
         altitudetext(prop, ps);

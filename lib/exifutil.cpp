@@ -36,6 +36,7 @@ uint32_t gcd(uint32_t a, uint32_t b) { return std::gcd(a, b); }
 // Diagnostics.
 
 void (*exitfun)(int status) = nullptr;
+void (*messagehook)(const char *msg, const char *detail) = nullptr;
 
 void exifexit(int status) {
     if (exitfun) exitfun(status);
@@ -64,6 +65,7 @@ bool sameplace(int a, int b) {
 
 // "progname: msg\n", or "progname: msg (detail)\n".
 void message(const char *msg, const char *detail) {
+    if (messagehook) messagehook(msg, detail);
     if (oneplace) {
         // A missing name reads as printf writes it.
         fputs_unlocked(progname ? progname : "(null)", stdout);

@@ -229,9 +229,11 @@ TEST(GpsCoordinates, DegreeSignInTheLocalesEncoding) {
         for (const std::string &v : e.vars) what += v + " ";
         SCOPED_TRACE(what);
         fx::RunResult r = fx::run(SHOTINFO_BIN, {"-i", file}, "", e.vars);
+        // The position in decimal degrees follows the longitude.
         EXPECT_EQ(r.out, "Image-Specific Properties:\n\n"
                          "Latitude: N 51" + e.sign + " 30' 26.12\n"
                          "Longitude: W 51.1234" + e.sign + " 30.1234' 26.12345678\n"
+                         "Position: 51.507256, -51.632713\n"
                          "Destination Latitude: S 51.12345" + e.sign + " 30.1234' 261.234567\n");
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
@@ -563,6 +565,8 @@ TEST(GpsListing, WholeOutputInBothByteOrders) {
                   "Image-Specific Properties:\n\n"
                   "Latitude: S 33\xB0 51.63'\n"
                   "Longitude: E 151\xB0 12' 36.12\n"
+                  // The position in decimal degrees follows the longitude.
+                  "Position: -33.860500, 151.210033\n"
                   "Altitude: 58.40 m\n"
                   "Time (UTC): 23:59:59\n"
                   "GPS Satellites: 07\n"

@@ -84,7 +84,9 @@ std::string usagetext() {
            "  -l\tCamera has a removable lens.\n"
            "  -d\tDisplay parse debug information.\n"
            "  -q\tSuppress section headers.\n"
-           "  -s\tSet delimiter to provided string (default: \": \").\n";
+           "  -s\tSet delimiter to provided string (default: \": \").\n"
+           "  -j\tDisplay properties as JSON.\n"
+           "  -r\tDescend into folders.\n";
 }
 
 // An XMP packet in an APP1 segment: not Exif.

@@ -1,4 +1,6 @@
-// shotinfo: prints the Exif properties of JPEG files, grouped by level.
+// shotinfo: prints the Exif properties of pictures, grouped by level, as
+// text or as JSON.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,29 +14,36 @@
 
 #include "container.h"
 #include "exif.h"
+#include "json.h"
+#include "operands.h"
 #include "programs.h"
 
 namespace {
 
 int quiet = 0;
+int json = 0;
 const char *delim = ": ";
 const char *version = "1.00";
 int fnum = 0;
 
-[[noreturn]] void usage() {
-    fprintf(stderr, "Usage: %s [options] [files]\nDisplays Exif data from the specified files or standard input.\n", progname);
-    fprintf(stderr, "Version: %s\n\n", version);
-    fprintf(stderr, "Available options:\n");
-    fprintf(stderr, "  -a\tDisplay camera-specific, image-specific, and verbose properties.\n");
-    fprintf(stderr, "  -c\tDisplay camera-specific properties.\n");
-    fprintf(stderr, "  -i\tDisplay image-specific properties.\n");
-    fprintf(stderr, "  -v\tDisplay verbose properties.\n");
-    fprintf(stderr, "  -u\tDisplay unknown/unsupported properties.\n");
-    fprintf(stderr, "  -l\tCamera has a removable lens.\n");
-    fprintf(stderr, "  -d\tDisplay parse debug information.\n");
-    fprintf(stderr, "  -q\tSuppress section headers.\n");
-    fprintf(stderr, "  -s\tSet delimiter to provided string (default: \": \").\n");
-    exifexit(1);
+// The usage text, on standard error for a wrong command line (status 1) or
+// on standard output when asked for (status 0).
+[[noreturn]] void usage(FILE *out = stderr, int status = 1) {
+    fprintf(out, "Usage: %s [options] [files]\nDisplays Exif data from the specified files or standard input.\n", progname);
+    fprintf(out, "Version: %s\n\n", version);
+    fprintf(out, "Available options:\n");
+    fprintf(out, "  -a\tDisplay camera-specific, image-specific, and verbose properties.\n");
+    fprintf(out, "  -c\tDisplay camera-specific properties.\n");
+    fprintf(out, "  -i\tDisplay image-specific properties.\n");
+    fprintf(out, "  -v\tDisplay verbose properties.\n");
+    fprintf(out, "  -u\tDisplay unknown/unsupported properties.\n");
+    fprintf(out, "  -l\tCamera has a removable lens.\n");
+    fprintf(out, "  -d\tDisplay parse debug information.\n");
+    fprintf(out, "  -q\tSuppress section headers.\n");
+    fprintf(out, "  -s\tSet delimiter to provided string (default: \": \").\n");
+    fprintf(out, "  -j\tDisplay properties as JSON.\n");
+    fprintf(out, "  -r\tDescend into folders.\n");
+    exifexit(status);
 }
 
 // Section headers by level.
@@ -141,6 +150,174 @@ int sectionof(int level) {
 // same file are set apart by a blank line.
 int prevf = -1;
 
+// ---------------------------------------------------------------------------
+// JSON: an array of one object per picture, each object on one line.  The
+// properties are written as each Exif block is read; the warnings, kept
+// while the picture is read, and the message that ended it follow them.
+
+struct jsonobject {
+    bool any = false;        // an object was written before
+    bool firstprop = true;
+    std::string warnings;    // the items of the array
+    std::string error;       // the message that ended the picture
+    bool failed = false;
+} js;
+
+std::string jsonbuf;
+
+void jsonwrite() {
+    fwrite_unlocked(jsonbuf.data(), 1, jsonbuf.size(), stdout);
+    jsonbuf.clear();
+}
+
+void keepwarning(const char *msg, const char *detail) {
+    if (!js.warnings.empty()) js.warnings += ',';
+    std::string text = msg;
+    if (detail) text = text + " (" + detail + ")";
+    jsonstring(js.warnings, text.data(), text.size());
+}
+
+void jsonbegin(const char *fname) {
+    jsonbuf += js.any ? ",\n" : "";
+    js.any = true;
+    js.firstprop = true;
+    js.warnings.clear();
+    js.error.clear();
+    js.failed = false;
+    jsonbuf += "{\"file\":";
+    jsonstring(jsonbuf, fname);
+    jsonbuf += ",\"properties\":[";
+    jsonwrite();
+}
+
+void jsonend() {
+    jsonbuf += "],\"warnings\":[";
+    jsonbuf += js.warnings;
+    jsonbuf += ']';
+    if (js.failed) {
+        jsonbuf += ",\"error\":";
+        jsonstring(jsonbuf, js.error.data(), js.error.size());
+    }
+    jsonbuf += '}';
+    jsonwrite();
+}
+
+// The message that ends a picture: printed as every message is, and kept
+// as the picture's error rather than among its warnings.
+void failpicture(const char *msg, const char *detail = nullptr) {
+    if (json) {
+        js.failed = true;
+        js.error = msg;
+        messagehook = nullptr;
+    }
+    if (detail)
+        exifwarn2(msg, detail);
+    else
+        exifwarn(msg);
+    if (json) messagehook = keepwarning;
+}
+
+const char *sectionname(int level) {
+    switch (level) {
+    case LEVEL_CAMERA: return "camera";
+    case LEVEL_IMAGE: return "image";
+    case LEVEL_UNKNOWN: return "unknown";
+    default: return "other";
+    }
+}
+
+void jsonvalue(std::string &out, const propnumber &n) {
+    if (n.is == propnumber::integer)
+        jsonnumber(out, n.i);
+    else if (n.is == propnumber::quotient)
+        jsonnumber(out, n.q);
+    else
+        out += "null";
+}
+
+bool signedtype(uint16_t type) {
+    return type == TIFF_SBYTE || type == TIFF_SSHORT || type == TIFF_SLONG;
+}
+
+// The "value" of a property, when it has one: an array element's value,
+// a position's two numbers, or the numbers its type stores.
+void jsonvalues(std::string &out, const propset &ps, const proprec &p) {
+    if (p.element) {
+        out += ",\"value\":";
+        const uint16_t type = p.parent ? p.parent->ftype : 0;
+        int64_t v = p.rawval;
+        if (signedtype(type)) v = type == TIFF_SSHORT ? int64_t{static_cast<int16_t>(p.rawval)}
+                                                        : int64_t{static_cast<int32_t>(p.rawval)};
+        jsonnumber(out, v);
+        out += ",\"index\":";
+        jsonnumber(out, int64_t{p.element} - 1);
+        return;
+    }
+    if (p.name == kGpsPosition && p.text) {
+        double lat = 0, lon = 0;
+        if (sscanf(p.text.c_str(), "%lf, %lf", &lat, &lon) == 2) {
+            out += ",\"value\":[";
+            jsonnumber(out, lat);
+            out += ',';
+            jsonnumber(out, lon);
+            out += ']';
+        }
+        return;
+    }
+    const propnumbers nums(ps, p);
+    if (!nums) return;
+    out += ",\"value\":";
+    if (nums.count() == 1) {
+        jsonvalue(out, nums[0]);
+        return;
+    }
+    out += '[';
+    for (size_t k = 0; k < nums.count(); k++) {
+        if (k) out += ',';
+        jsonvalue(out, nums[k]);
+        if (out.size() > 65536) {
+            fwrite_unlocked(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    out += ']';
+}
+
+void jsonprop(const propset &ps, const proprec &p) {
+    jsonbuf += js.firstprop ? "" : ",";
+    js.firstprop = false;
+    jsonbuf += "{\"name\":";
+    jsonstring(jsonbuf, p.name ? p.name : "");
+    jsonbuf += ",\"label\":";
+    jsonstring(jsonbuf, p.descr ? p.descr : (p.name ? p.name : ""));
+    jsonbuf += ",\"section\":\"";
+    jsonbuf += sectionname(p.level);
+    jsonbuf += "\",\"text\":";
+    if (p.text) {
+        const char *t = p.text.c_str();
+        jsonstring(jsonbuf, t, strlen(t));
+    } else {
+        char num[16];
+        jsonstring(jsonbuf, num,
+                   static_cast<size_t>(std::to_chars(num, num + sizeof num,
+                                                     static_cast<int32_t>(p.rawval)).ptr - num));
+    }
+    jsonvalues(jsonbuf, ps, p);
+    jsonbuf += '}';
+    jsonwrite();
+}
+
+// The properties of one block as JSON, section by section as the listing
+// prints them.
+void jsonprops(propset &ps, int mask, int lens) {
+    for (proprec *p = ps.props; p; p = p->next) foldlevel(*p, lens);
+    for (int level : kSectionLevels) {
+        if (!(mask & level)) continue;
+        for (proprec *p = ps.props; p; p = p->next)
+            if (p->level == level) jsonprop(ps, *p);
+    }
+}
+
 // Prints the sections of the levels in mask, each property in the section
 // of its folded level, in list order.  One walk over the list fills the
 // sections' texts; then they are written in order.
@@ -167,6 +344,14 @@ void printprops(proprec *list, int mask, int lens) {
     }
 }
 
+// The properties of one block, as text or JSON.
+void showprops(propset &ps, int mask, int lens) {
+    if (json)
+        jsonprops(ps, mask, lens);
+    else
+        printprops(ps.props, mask, lens);
+}
+
 int doit(FILE *fp, int mask, int lens) {
     bool found = false;
     for (int calls = 1;; calls++) {
@@ -174,7 +359,7 @@ int doit(FILE *fp, int mask, int lens) {
         unsigned int length = 0;
         if (jpegscan(fp, marker, length, calls == 1) == 0) {
             if (found) return 0;
-            exifwarn("couldn't find Exif data");
+            failpicture("couldn't find Exif data");
             return 1;
         }
         if (marker != JPEG_M_APP1) {
@@ -183,13 +368,13 @@ int doit(FILE *fp, int mask, int lens) {
         }
         segbuf &buf = segmentbuffer();
         if (!jpegread(fp, length, buf)) {
-            exifwarn("error reading JPEG (length mismatch)");
+            failpicture("error reading JPEG (length mismatch)");
             return 1;
         }
         std::unique_ptr<propset> ps = exifparse(buf.data(), buf.size());
         if (ps && ps->props) {
             found = true;
-            printprops(ps->props, mask, lens);
+            showprops(*ps, mask, lens);
         }
         exiffree(ps);
     }
@@ -204,12 +389,12 @@ int docontainer(const formats::opened &file, int mask, int lens) {
             formats::parseparts(c, {unit.begin(), unit.end()}, 1, true);
         if (ps && ps->props) {
             found = true;
-            printprops(ps->props, mask, lens);
+            showprops(*ps, mask, lens);
         }
         exiffree(ps);
     }
     if (found) return 0;
-    exifwarn("couldn't find Exif data");
+    failpicture("couldn't find Exif data");
     return 1;
 }
 
@@ -219,21 +404,99 @@ int readpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
     try {
         formats::opened file = formats::lookat(fp);
         if (file.toolarge) {
-            exifwarn("input too large");
+            failpicture("input too large");
             return 1;
         }
         if (file.kind) return docontainer(file, mask, lens);
         return doit(file.jpeg, mask, lens) ? 1 : 0;
     } catch (const brokenpicture &broken) {
+        if (json) {
+            js.failed = true;
+            js.error = broken.msg;
+            messagehook = nullptr;
+        }
         reportbroken(broken, fname, several);
+        if (json) messagehook = keepwarning;
         return 1;
     }
+}
+
+// One picture's object in the JSON output.
+int jsonpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
+    jsonbegin(fname);
+    const int r = readpicture(fp, fname, several, mask, lens);
+    jsonend();
+    return r;
+}
+
+// A file or folder that cannot be read.
+void unreadable(int err, const char *fname) {
+    if (json) {
+        jsonbegin(fname);
+        failpicture(strerror(err), fname);
+        jsonend();
+    } else {
+        exifwarn2(strerror(err), fname);
+    }
+}
+
+// Every file the operands name, as text or JSON (texts are then UTF-8,
+// whatever the locale).  Returns the exit status.
+int readall(operands &files, int mask, int lens) {
+    if (json) {
+        setutf8output(1);
+        messagehook = keepwarning;
+        fputs_unlocked("[\n", stdout);
+    }
+    int status = 0;
+    if (files.empty()) {
+        status = json ? jsonpicture(stdin, "-", false, mask, lens)
+                      : readpicture(stdin, "-", false, mask, lens);
+    }
+    fnum = 0;
+    operand op;
+    while (files.next(op)) {
+        const char *fname = op.name.c_str();
+        if (op.error) {
+            unreadable(op.error, fname);
+            status = 1;
+            continue;
+        }
+        openfile fp(jpegopen(fname, "rb"));
+        if (!fp) {
+            unreadable(errno, fname);
+            status = 1;
+            continue;
+        }
+        // Files found in folders that are no pictures are passed over.
+        if (op.found && !formats::ispicture(fp.get())) continue;
+        if (json) {
+            if (jsonpicture(fp.get(), fname, files.several(), mask, lens)) status = 1;
+            continue;
+        }
+        fnum++;
+        if (files.several()) {
+            if (fnum > 1) putchar_unlocked('\n');
+            fputs_unlocked(fname, stdout);
+            fputs_unlocked(":\n", stdout);
+        }
+        if (readpicture(fp.get(), fname, files.several(), mask, lens)) status = 1;
+    }
+    if (json) {
+        fputs_unlocked(js.any ? "\n]\n" : "]\n", stdout);
+        messagehook = nullptr;
+    }
+    return status;
 }
 
 }  // namespace
 
 void shotinfo_reset() {
     quiet = 0;
+    json = 0;
+    js = jsonobject{};
+    messagehook = nullptr;
+    setutf8output(-1);
     delim = ": ";
     fnum = 0;
     prevf = -1;
@@ -243,10 +506,24 @@ void shotinfo_reset() {
 
 int shotinfo_main(int argc, char **argv) {
     progname = argv[0];
-    int mask = 0, lens = 1, status = 0;
+    int mask = 0, lens = 1;
+    bool recurse = false;
+    enum { OPT_HELP = 256, OPT_VERSION };
+    static const option longopts[] = {
+        {"json", no_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, OPT_HELP},
+        {"version", no_argument, nullptr, OPT_VERSION},
+        {nullptr, 0, nullptr, 0},
+    };
     int c;
-    while ((c = getopt(argc, argv, "acivuldqs:")) != -1) {
+    while ((c = getopt_long(argc, argv, "acivuldqs:jr", longopts, nullptr)) != -1) {
         switch (c) {
+        case OPT_HELP: usage(stdout, 0);
+        case OPT_VERSION:
+            printf("shotinfo %s\n", version);
+            return 0;
+        case 'j': json = 1; break;
+        case 'r': recurse = true; break;
         case 'a': mask |= LEVEL_CAMERA | LEVEL_IMAGE | LEVEL_VERBOSE; break;
         case 'c': mask |= LEVEL_CAMERA; break;
         case 'i': mask |= LEVEL_IMAGE; break;
@@ -261,25 +538,8 @@ int shotinfo_main(int argc, char **argv) {
     }
     argc -= optind;
     argv += optind;
+    if (json && debug) usage();
     if (!mask && !debug) mask = LEVEL_CAMERA | LEVEL_IMAGE;
-
-    if (argc == 0) return readpicture(stdin, "-", false, mask, lens);
-
-    fnum = 0;
-    for (int i = 0; i < argc; i++) {
-        openfile fp(jpegopen(argv[i], "rb"));
-        if (!fp) {
-            exifwarn2(strerror(errno), argv[i]);
-            status = 1;
-            continue;
-        }
-        fnum++;
-        if (argc > 1) {
-            if (fnum > 1) putchar_unlocked('\n');
-            fputs_unlocked(argv[i], stdout);
-            fputs_unlocked(":\n", stdout);
-        }
-        if (readpicture(fp.get(), argv[i], argc > 1, mask, lens)) status = 1;
-    }
-    return status;
+    operands files(argv, argc, recurse);
+    return readall(files, mask, lens);
 }

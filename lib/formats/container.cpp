@@ -233,6 +233,14 @@ bool seekable(FILE *fp, uint64_t &size) {
 
 }  // namespace
 
+bool ispicture(FILE *fp) {
+    unsigned char head[kHeadSize];
+    const size_t n = fread_unlocked(head, 1, sizeof head, fp);
+    if (fseek(fp, 0, SEEK_SET) != 0) return false;
+    if (n >= 2 && head[0] == 0xFF && head[1] == 0xD8) return true;
+    return recognise(head, n) != nullptr;
+}
+
 opened lookat(FILE *fp) {
     opened o;
     o.jpeg = fp;

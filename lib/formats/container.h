@@ -191,6 +191,11 @@ struct opened {
 opened lookat(FILE *fp);
 constexpr uint64_t kMaxStream = uint64_t{1} << 30;
 
+// Whether a file found in a folder is a picture the programs read: its
+// first bytes are a JPEG's start of image or announce a container.  The
+// stream is put back at its first byte.
+bool ispicture(FILE *fp);
+
 // The walks of the container families.
 void walktiff(const source &src, container &c);
 void walkraf(const source &src, container &c);

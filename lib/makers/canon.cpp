@@ -460,6 +460,7 @@ int canon_subval(proprec &array, propset &ps, const tagdef *table, elemfun forma
         const tagdef *row = findrow(static_cast<uint32_t>(i));
         proprec &child = childprop(ps, array);
         child.tagnum = static_cast<uint16_t>(i);
+        child.element = elementof(i);
         child.rawval = v;
         child.table = table;
         child.name = row->name;

@@ -427,6 +427,7 @@ void canon_custom(proprec &array, const tagdef *table, propset &ps) {
         const tagdef *row = findtag(table, function);
         proprec &child = childprop(ps, array);
         child.tagnum = static_cast<uint16_t>(function);
+        child.element = elementof(i);
         child.rawval = setting;
         child.table = table;
         child.name = row->name;

@@ -491,6 +491,7 @@ void minolta_cprop(proprec &prop, const unsigned char *block, propset &ps, const
         proprec &child = childprop(ps, prop);
         const tagdef *row = findrow(static_cast<uint32_t>(r));
         child.tagnum = static_cast<uint16_t>(i);
+        child.element = elementof(i);
         child.rawval = *v;
         child.table = table;
         child.name = row->name;

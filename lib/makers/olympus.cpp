@@ -78,6 +78,7 @@ void shootmode(proprec &prop, propset &ps) {
     if (!ctx.inrange(prop.rawval, 4 * n)) return;
     for (size_t i = 0; i < n; i++) {
         proprec &child = childprop(ps, prop);
+        child.element = elementof(i);
         child.name = olympus_shootparts[i].name;
         child.descr = olympus_shootparts[i].descr;
         child.level = LEVEL_UNKNOWN;

@@ -165,6 +165,7 @@ void shootmode(proprec &prop, propset &ps) {
         proprec &child = childprop(ps, prop);
         const tagdef *row = findtag(sanyo_shoottags, i);
         child.tagnum = static_cast<uint16_t>(i);
+        child.element = elementof(i);
         child.table = sanyo_shoottags;
         child.ftype = prop.ftype;
         child.count = 1;
