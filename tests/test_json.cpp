@@ -1,0 +1,383 @@
+// shotinfo -j: the JSON of every fixture picture against its text listing,
+// the escaping of strings, the values, warnings and errors, and the folder
+// walk of -r.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "fixture.h"
+#include "listing.h"
+#include "runner.h"
+#include "seeds.h"
+
+namespace {
+
+using fx::Bytes;
+using nlohmann::json;
+
+const std::string kInfo = SHOTINFO_BIN;
+
+char sectionletter(const std::string &section) {
+    if (section == "camera") return 'C';
+    if (section == "image") return 'I';
+    if (section == "other") return 'O';
+    if (section == "unknown") return 'U';
+    return '?';
+}
+
+// The JSON of a run: an array, each object on one line and the brackets on
+// lines of their own.
+json parse(const std::string &out) {
+    std::vector<std::string> lines = fx::splitlines(out);
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() < 2) return json::array();
+    EXPECT_EQ(lines.front(), "[");
+    EXPECT_EQ(lines.back(), "]");
+    json j = json::parse(out);
+    EXPECT_TRUE(j.is_array());
+    EXPECT_EQ(j.size(), lines.size() - 2);
+    return j;
+}
+
+// The properties of one object as listing lines.
+std::vector<fx::Line> aslines(const json &object) {
+    std::vector<fx::Line> lines;
+    for (const json &p : object.at("properties"))
+        lines.push_back({sectionletter(p.at("section")),
+                         p.at("label").get<std::string>() + ": " + p.at("text").get<std::string>()});
+    return lines;
+}
+
+// The printed properties of a listing, each with its section, for any
+// number of Exif blocks.
+std::vector<fx::Line> listed(const std::string &out) {
+    std::vector<fx::Line> lines;
+    char sec = '?';
+    for (const std::string &l : fx::splitlines(out)) {
+        bool header = false;
+        for (int i = 0; i < 4; i++)
+            if (l == fx::kHeaders[i]) {
+                sec = fx::kSections[i];
+                header = true;
+            }
+        if (!header && !l.empty()) lines.push_back({sec, l});
+    }
+    return lines;
+}
+
+// The lines of stderr without the program's prefix.
+std::vector<std::string> messages(const std::string &err) {
+    std::vector<std::string> v;
+    for (const std::string &l : fx::splitlines(err)) v.push_back(l.substr(kInfo.size() + 2));
+    return v;
+}
+
+TEST(Json, EveryFixturePictureMatchesItsListing) {
+    std::vector<fx::Seed> all = fx::seeds();
+    ASSERT_FALSE(all.empty());
+    for (const fx::Seed &s : all) {
+        SCOPED_TRACE(s.name);
+        fx::TempDir dir;
+        const std::string file = dir.write(s.name, s.bytes);
+        for (const std::vector<std::string> &opts :
+             {std::vector<std::string>{}, {"-a", "-u"}, {"-c", "-l"}, {"-v", "-u"}}) {
+            std::vector<std::string> text = opts, asjson = opts;
+            text.push_back(file);
+            asjson.push_back("-j");
+            asjson.push_back(file);
+            fx::RunResult t = fx::run(kInfo, text, "", {"LC_ALL=C.UTF-8"});
+            fx::RunResult j = fx::run(kInfo, asjson, "", {"LC_ALL=C.UTF-8"});
+            EXPECT_EQ(j.status, t.status);
+            EXPECT_EQ(j.err, t.err);
+            json doc = parse(j.out);
+            ASSERT_EQ(doc.size(), 1u);
+            const json &o = doc[0];
+            EXPECT_EQ(o.at("file"), file);
+            // Headers of empty sections aside, the same lines in the same
+            // order.
+            EXPECT_EQ(aslines(o), listed(t.out));
+            // The warnings are the messages, the error the last of them.
+            std::vector<std::string> said = messages(t.err);
+            std::vector<std::string> kept = o.at("warnings").get<std::vector<std::string>>();
+            if (o.contains("error")) {
+                kept.push_back(o.at("error"));
+                // Among several files only the message would name the file.
+                EXPECT_EQ(t.status, 1);
+            }
+            EXPECT_EQ(kept, said);
+            for (const json &p : o.at("properties")) {
+                EXPECT_TRUE(p.at("name").is_string());
+                if (p.contains("index")) {
+                    EXPECT_TRUE(p.at("value").is_number_integer()) << p;
+                }
+            }
+        }
+    }
+}
+
+TEST(Json, ValuesOfEveryNumericType) {
+    fx::Tiff t(true);
+    int exif = t.addifd();
+    t.ascii(0, 0x010F, "Shotmaker");
+    t.pointer(0, 0x8769, exif);
+    t.shorts(0, 0x0112, {6});
+    t.bytes(0, 0x0000 + 0x9C9B, {'H', 0, 'i', 0, 0, 0});           // BYTE: the bytes
+    t.rationals(exif, 0x829A, {{1, 250}});                        // one rational
+    t.srationals(exif, 0x9204, {{-1, 3}});                        // signed
+    t.rationals(exif, 0x9206, {{5, 0}});                          // zero denominator
+    t.shorts(exif, 0xA001, {1});
+    t.longs(exif, 0xA002, {4000});
+    t.shorts(exif, 0x8827, {100, 200, 400});                      // several
+    t.shorts(exif, 0x9214, {10, 20, 30, 40}, 8);                  // SSHORT
+    t.longs(exif, 0xFF01, {0xFFFFFFFF}, 9);                        // SLONG
+    t.ascii(exif, 0x9003, "2005:01:02 03:04:05");
+    t.undefined(exif, 0x9000, {'0', '2', '2', '0'});
+    fx::TempDir dir;
+    fx::RunResult r = fx::run(kInfo, {"-j", "-a", "-u", dir.write("p.jpg", fx::jpeg(t))});
+    json doc = parse(r.out);
+    ASSERT_EQ(doc.size(), 1u);
+    std::map<std::string, json> byname;
+    for (const json &p : doc[0].at("properties")) byname[p.at("name")] = p;
+    EXPECT_EQ(byname.at("Orientation").at("value"), 6);
+    EXPECT_EQ(byname.at("XPTitle").at("value"), json::parse("[72,0,105,0,0,0]"));
+    EXPECT_EQ(byname.at("ExposureTime").at("value"), 0.004);
+    EXPECT_EQ(byname.at("ExposureBiasValue").at("value"), -1.0 / 3.0);
+    EXPECT_TRUE(byname.at("SubjectDistance").at("value").is_null());
+    EXPECT_EQ(byname.at("PixelXDimension").at("value"), 4000);
+    EXPECT_EQ(byname.at("ISOSpeedRatings").at("value"), json::parse("[100,200,400]"));
+    EXPECT_EQ(byname.at("SubjectArea").at("value"), json::parse("[10,20,30,40]"));
+    EXPECT_EQ(byname.at("Unknown").at("value"), -1);
+    // Texts and undefined bytes have no value.
+    EXPECT_FALSE(byname.at("DateTimeOriginal").contains("value"));
+    EXPECT_FALSE(byname.at("ExifVersion").contains("value"));
+    EXPECT_FALSE(byname.at("Make").contains("value"));
+}
+
+TEST(Json, ArrayElementsHaveTheirValueAndPosition) {
+    fx::Note n(false);
+    std::vector<uint16_t> settings(40, 0);
+    settings[0] = 80;
+    settings[1] = 2;    // macro mode
+    settings[16] = 17;  // ISO
+    n.shorts(0, 0x0001, settings);
+    fx::TempDir dir;
+    fx::RunResult r = fx::run(kInfo, {"-j", "-a", "-u",
+                                      dir.write("p.jpg", fx::jpeg(fx::makerpicture(false, "Canon", "Canon PowerShot G2", n)))});
+    json doc = parse(r.out);
+    ASSERT_EQ(doc.size(), 1u);
+    int elements = 0;
+    for (const json &p : doc[0].at("properties")) {
+        if (!p.contains("index")) continue;
+        elements++;
+        const int index = p.at("index");
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, 40);
+        EXPECT_EQ(p.at("value"), settings[static_cast<size_t>(index)]) << p;
+        if (index == 1) EXPECT_EQ(p.at("name"), "CanonMacroMode");
+    }
+    EXPECT_EQ(elements, 40);
+}
+
+TEST(Json, PositionValueIsItsTwoNumbers) {
+    fx::Tiff t;
+    int gps = t.addifd();
+    t.pointer(0, 0x8825, gps);
+    t.asciiraw(gps, 0x0001, std::string("S\0", 2));
+    t.rationals(gps, 0x0002, {{33, 1}, {5163, 100}, {0, 1}});
+    t.asciiraw(gps, 0x0003, std::string("E\0", 2));
+    t.rationals(gps, 0x0004, {{151, 1}, {12, 1}, {3612, 100}});
+    fx::TempDir dir;
+    fx::RunResult r = fx::run(kInfo, {"-j", dir.write("p.jpg", fx::jpeg(t))});
+    json doc = parse(r.out);
+    ASSERT_EQ(doc.size(), 1u);
+    const json &props = doc[0].at("properties");
+    ASSERT_EQ(props.size(), 3u);
+    EXPECT_EQ(props[1].at("name"), "GPSLongitude");
+    EXPECT_EQ(props[2].at("name"), "GPSPosition");
+    EXPECT_EQ(props[2].at("label"), "Position");
+    EXPECT_EQ(props[2].at("text"), "-33.860500, 151.210033");
+    EXPECT_EQ(props[2].at("value"), json::parse("[-33.8605,151.210033]"));
+    // The degree sign is U+00B0 whatever the locale.
+    EXPECT_EQ(props[0].at("text"), "S 33\u00B0 51.63'");
+}
+
+TEST(Json, StringsAreEscapedAndTextsOfUnknownEncodingAreLatin1) {
+    struct Case {
+        std::string stored, want;
+    } cases[] = {
+        {"say \"cheese\"", "say \"cheese\""},
+        {"back\\slash", "back\\slash"},
+        {"tab\there", "tab_here"},  // control characters of ASCII values read '_'
+        {"Bal\xE1zs", "Bal\u00E1zs"},
+        {"J\xC3\xB3zsef", "J\u00F3zsef"},
+        {"\xC3\xB3 and \xE1", "\u00C3\u00B3 and \u00E1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        fx::Tiff t;
+        t.ascii(0, 0x013B, c.stored);
+        fx::TempDir dir;
+        for (const char *locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+            fx::RunResult r = fx::run(kInfo, {"-j", dir.write("p.jpg", fx::jpeg(t))}, "", {locale});
+            json doc = parse(r.out);
+            ASSERT_EQ(doc.size(), 1u);
+            EXPECT_EQ(doc[0].at("properties").at(0).at("text"), c.want);
+            EXPECT_EQ(r.out.find('\t'), std::string::npos);
+        }
+    }
+    // Control bytes in a file name are escaped as \u00XX.
+    fx::TempDir dir;
+    const std::string name = dir.path() + "/a\x01\"b.jpg";
+    {
+        std::ofstream f(name, std::ios::binary);
+        Bytes b = fx::samplepicture();
+        f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    fx::RunResult r = fx::run(kInfo, {"-j", name});
+    EXPECT_NE(r.out.find("a\\u0001\\\"b.jpg"), std::string::npos) << r.out;
+    EXPECT_EQ(parse(r.out)[0].at("file"), name);
+}
+
+TEST(Json, FailedPicturesKeepTheirPlaceWarningsAndError) {
+    fx::TempDir dir;
+    const Bytes good = fx::samplepicture();
+    Bytes cut(good.begin(), good.end() - 25);  // the frame header cut: after the Exif block
+    fx::Tiff bad;
+    bad.shorts(0, 0x0112, {1, 2});  // a count mismatch
+    const std::string a = dir.write("a.jpg", good), b = dir.write("b.jpg", cut),
+                      c = dir.write("c.jpg", fx::jpeg(bad)), d = dir.write("d.jpg", fx::jpeg(std::vector<fx::Segment>{})),
+                      missing = dir.path() + "/missing.jpg";
+    fx::RunResult r = fx::run(kInfo, {"-j", a, b, missing, c, d});
+    EXPECT_EQ(r.status, 1);
+    json doc = parse(r.out);
+    ASSERT_EQ(doc.size(), 5u);
+    EXPECT_EQ(doc[0].at("file"), a);
+    EXPECT_FALSE(doc[0].contains("error"));
+    EXPECT_EQ(doc[1].at("file"), b);
+    EXPECT_EQ(doc[1].at("error"), "invalid JPEG format");
+    EXPECT_FALSE(doc[1].at("properties").empty());  // read before the break
+    EXPECT_EQ(doc[2].at("error"), "No such file or directory");
+    EXPECT_TRUE(doc[2].at("properties").empty());
+    EXPECT_EQ(doc[3].at("warnings"), json::parse("[\"field count mismatch (Orientation)\"]"));
+    EXPECT_FALSE(doc[3].contains("error"));
+    EXPECT_EQ(doc[4].at("error"), "couldn't find Exif data");
+    // The messages still go to standard error, as without -j.
+    EXPECT_EQ(r.err, fx::run(kInfo, {a, b, missing, c, d}).err);
+
+    // Standard input is "-".
+    fx::RunResult in = fx::run(kInfo, {"-j"}, fx::str(good));
+    EXPECT_EQ(parse(in.out)[0].at("file"), "-");
+    fx::RunResult broken = fx::run(kInfo, {"-j"}, fx::str(cut));
+    EXPECT_EQ(parse(broken.out)[0].at("error"), "invalid JPEG format");
+    EXPECT_EQ(broken.status, 1);
+}
+
+TEST(Json, OptionsThatDoNotApply) {
+    fx::TempDir dir;
+    const std::string a = dir.write("a.jpg", fx::samplepicture());
+    fx::RunResult plain = fx::run(kInfo, {"-j", a});
+    EXPECT_EQ(fx::run(kInfo, {"-j", "-q", "-s", " = ", a}).out, plain.out);
+    EXPECT_EQ(fx::run(kInfo, {"--json", a}).out, plain.out);
+    fx::RunResult d = fx::run(kInfo, {"-j", "-d", a});
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.out, "");
+    EXPECT_EQ(d.err.rfind("Usage: ", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Folder trees.
+
+TEST(Tree, FoldersAreWalkedInNameOrder) {
+    fx::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string root = dir.path() + "/pics";
+    for (const char *sub : {"/b", "/a", "/a/deep", "/.hidden", "/loop"}) fs::create_directories(root + sub);
+    const Bytes pic = fx::samplepicture();
+    dir.write("pics/b/x.jpg", pic);
+    dir.write("pics/a/x.jpg", pic);
+    dir.write("pics/a/deep/z.tif", pic);  // the name says nothing
+    dir.write("pics/a/notes.txt", fx::Bytes{'h', 'i'});
+    dir.write("pics/.hidden/y.jpg", pic);
+    dir.write("pics/.dotfile.jpg", pic);
+    dir.write("pics/top.jpg", pic);
+    fs::create_directory_symlink("..", root + "/loop/up");
+    fs::create_symlink(root + "/b/x.jpg", root + "/loop/link.jpg");
+    fs::create_symlink(root + "/nowhere.jpg", root + "/loop/broken.jpg");
+
+    fx::RunResult r = fx::run(kInfo, {"-r", "-q", root});
+    std::vector<std::string> heads;
+    for (const std::string &l : fx::splitlines(r.out))
+        if (!l.empty() && l.back() == ':') heads.push_back(l);
+    const std::vector<std::string> want = {root + "/a/deep/z.tif:", root + "/a/x.jpg:",
+                                           root + "/b/x.jpg:", root + "/loop/link.jpg:",
+                                           root + "/top.jpg:"};
+    EXPECT_EQ(heads, want);
+    // The broken link is reported like an unreadable file; the walk goes on.
+    EXPECT_EQ(r.err, kInfo + ": No such file or directory (" + root + "/loop/broken.jpg)\n");
+    EXPECT_EQ(r.status, 1);
+
+    // Every file found is read as if it had been named.
+    std::vector<std::string> named = {"-q"};
+    for (const std::string &h : want) named.push_back(h.substr(0, h.size() - 1));
+    EXPECT_EQ(r.out, fx::run(kInfo, named).out);
+
+    // An operand "." is walked, its own dot notwithstanding; a trailing
+    // slash gives one slash.
+    fx::RunResult slash = fx::run(kInfo, {"-r", "-q", root + "/a/"});
+    EXPECT_NE(slash.out.find(root + "/a/x.jpg:"), std::string::npos) << slash.out;
+    EXPECT_EQ(slash.out.find("//"), std::string::npos);
+
+    // JSON objects name the files the same way.
+    json doc = parse(fx::run(kInfo, {"-r", "-j", root}).out);
+    ASSERT_EQ(doc.size(), 6u);  // the five pictures and the broken link
+    EXPECT_EQ(doc[0].at("file"), root + "/a/deep/z.tif");
+
+    // Without -r a folder is reported as it always was.
+    fx::RunResult plain = fx::run(kInfo, {root});
+    EXPECT_EQ(plain.err, kInfo + ": Is a directory (" + root + ")\n");
+    EXPECT_EQ(plain.status, 1);
+}
+
+TEST(Tree, UnreadableFolderIsReportedAndTheWalkGoesOn) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    fx::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string root = dir.path() + "/pics";
+    fs::create_directories(root + "/closed");
+    dir.write("pics/open.jpg", fx::samplepicture());
+    chmod((root + "/closed").c_str(), 0);
+    fx::RunResult r = fx::run(kInfo, {"-r", "-q", root});
+    chmod((root + "/closed").c_str(), 0755);
+    EXPECT_EQ(r.err, kInfo + ": Permission denied (" + root + "/closed)\n");
+    EXPECT_NE(r.out.find(root + "/open.jpg:"), std::string::npos);
+    EXPECT_EQ(r.status, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The real pictures.
+
+TEST(JsonCorpus, EveryPictureMatchesItsListing) {
+    std::vector<fx::Picture> pics = fx::manifest();
+    if (pics.empty()) GTEST_SKIP() << "no pictures in " << fx::kCorpusDir;
+    for (const fx::Picture &pic : pics) {
+        SCOPED_TRACE(pic.path);
+        const std::string file = fx::corpusfile(pic);
+        if (!std::filesystem::exists(file)) continue;
+        fx::RunResult t = fx::run(kInfo, {"-a", "-u", file}, "", {"LC_ALL=C.UTF-8"});
+        fx::RunResult j = fx::run(kInfo, {"-j", "-a", "-u", file});
+        json doc = parse(j.out);
+        ASSERT_EQ(doc.size(), 1u);
+        EXPECT_EQ(aslines(doc[0]), listed(t.out));
+        EXPECT_EQ(j.status, t.status);
+    }
+}
+
+}  // namespace
