@@ -274,6 +274,37 @@ TEST(GpsCoordinates, EachCoordinateUsesItsOwnReference) {
     });
 }
 
+// The position to paste into a map needs both coordinates and both of
+// their references; south and west are negative.
+TEST(GpsPosition, DecimalDegreesOfBothCoordinates) {
+    const auto lat = [](const char *ref) {
+        return all({letter(0x01, ref), rats(0x02, {{33, 1}, {5163, 100}, {0, 1}})});
+    };
+    const auto lon = [](const char *ref) {
+        return all({letter(0x03, ref), rats(0x04, {{151, 1}, {12, 1}, {3612, 100}})});
+    };
+    const std::string latS = "Latitude: S 33" + kDeg + " 51.63'", lonE = "Longitude: E 151" + kDeg + " 12' 36.12";
+    runcases({
+        {"south east", all({lat("S"), lon("E")}),
+         {{'I', latS}, {'I', lonE}, {'I', "Position: -33.860500, 151.210033"},
+          {'O', "Latitude Reference: S"}, {'O', "Longitude Reference: E"}}},
+        {"north west", all({lat("N"), lon("W")}),
+         {{'I', "Latitude: N 33" + kDeg + " 51.63'"}, {'I', "Longitude: W 151" + kDeg + " 12' 36.12"},
+          {'I', "Position: 33.860500, -151.210033"},
+          {'O', "Latitude Reference: N"}, {'O', "Longitude Reference: W"}}},
+        {"no latitude reference", all({rats(0x02, {{33, 1}, {5163, 100}, {0, 1}}), lon("E")}),
+         {{'I', "Latitude:  33" + kDeg + " 51.63'"}, {'I', lonE}, {'O', "Longitude Reference: E"}}},
+        {"a reference of another letter", all({lat("S"), lon("X")}),
+         {{'I', latS}, {'I', "Longitude: X 151" + kDeg + " 12' 36.12"},
+          {'O', "Latitude Reference: S"}, {'O', "Longitude Reference: X"}}},
+        {"no latitude", lon("E"), {{'I', lonE}, {'O', "Longitude Reference: E"}}},
+        {"a latitude of two numbers", all({letter(0x01, "S"), rats(0x02, {{33, 1}, {51, 1}}), lon("E")}),
+         {{'I', "Latitude: 33"}, {'I', lonE}, {'O', "Latitude Reference: S"},
+          {'O', "Longitude Reference: E"}},
+         {"field count mismatch (GPSLatitude)", "unexpected GPS coordinate values"}},
+    });
+}
+
 TEST(GpsCoordinates, WrongCountWarnsAndKeepsTheFraction) {
     runcases({
         {"two values", all({letter(0x01, "N"), rats(0x02, {{51, 1}, {30, 1}})}),
