@@ -4,7 +4,28 @@
 
 #include "exif.h"
 
+namespace {
+
+// Whether the bytes need no escape and no recoding: printable ASCII, no
+// quote, no backslash.  Most texts are.
+bool plain(const char *s, size_t n) {
+    unsigned char bad = 0;
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        bad |= (c < 0x20) | (c >= 0x80) | (c == '"') | (c == '\\');
+    }
+    return !bad;
+}
+
+}  // namespace
+
 void jsonstring(std::string &out, const char *s, size_t n) {
+    if (plain(s, n)) {
+        out += '"';
+        out.append(s, n);
+        out += '"';
+        return;
+    }
     static std::string recoded;
     if (!isutf8(s, n)) {
         recoded.clear();

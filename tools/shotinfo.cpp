@@ -170,6 +170,12 @@ void jsonwrite() {
     jsonbuf.clear();
 }
 
+// Writes out what is kept once it is large: a long array of numbers takes
+// no memory to speak of.
+void jsonspill() {
+    if (jsonbuf.size() > 65536) jsonwrite();
+}
+
 void keepwarning(const char *msg, const char *detail) {
     if (!js.warnings.empty()) js.warnings += ',';
     std::string text = msg;
@@ -275,10 +281,7 @@ void jsonvalues(std::string &out, const propset &ps, const proprec &p) {
     for (size_t k = 0; k < nums.count(); k++) {
         if (k) out += ',';
         jsonvalue(out, nums[k]);
-        if (out.size() > 65536) {
-            fwrite_unlocked(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
+        jsonspill();
     }
     out += ']';
 }
@@ -304,7 +307,7 @@ void jsonprop(const propset &ps, const proprec &p) {
     }
     jsonvalues(jsonbuf, ps, p);
     jsonbuf += '}';
-    jsonwrite();
+    jsonspill();
 }
 
 // The properties of one block as JSON, section by section as the listing
