@@ -1,5 +1,7 @@
-// shotclock: shows the Exif timestamps of JPEG files, adjusts them, writes
-// them back in place, or lists the files in the order of their timestamps.
+// shotclock: shows the Exif timestamps of JPEG files, sets or adjusts them,
+// writes them back in place, or lists the files in the order of their
+// timestamps.  Timestamps carry no zone: they are dated and compared as
+// calendar times, whatever the time zone of the environment.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +60,9 @@ int wflag = 0;
 int ttags = 0;
 const char *delim = ": ";
 varylist v;
+bool dflag = false;      // -d: the selected timestamps are set to dtime first
+std::tm dtime{};
+const char *baddate = nullptr;  // the first -d that is no date
 const char *fname = "";
 std::vector<listent> lorder;
 const char *version = "1.00";
@@ -80,7 +86,8 @@ void say(const char *fmt, ...) {
     fprintf(stderr, "Available options:\n");
     fprintf(stderr, "  -f\tAnswer 'yes' to any confirmation prompts.\n");
     fprintf(stderr, "  -i\tConfirm overwrites (default).\n");
-    fprintf(stderr, "  -l\tList files ordered by image created timestamp; overrides -t, -v, -w.\n");
+    fprintf(stderr, "  -l\tList files ordered by timestamp (image created, or as -t selects); "
+                    "overrides -v, -w.\n");
     fprintf(stderr, "  -q\tBe quiet when writing timestamps.\n");
     fprintf(stderr, "  -s\tSet delimiter to provided string (default: \": \").\n");
     fprintf(stderr, "  -t[acdg]\n\tDisplay/adjust specified timestamp(s), if they exist:\n");
@@ -88,6 +95,7 @@ void say(const char *fmt, ...) {
                     "\t  g: Image generated; or\n\t  d: Image digitized.\n");
     fprintf(stderr, "  -v[+|-]val[ymwdHMS]\n\tAdjust the timestamp(s) by the given amount.\n");
     fprintf(stderr, "  -w\tWrite adjusted timestamp(s).\n");
+    fprintf(stderr, "  -d\tSet timestamps to the provided date and time.\n");
     vary_destroy(v);
     exifexit(1);
 }
@@ -153,9 +161,8 @@ bool addtags(const char *letters, bool &all) {
 }
 
 // Reads year:month:day hour:minute:second.  Returns 0 when all six numbers
-// were read, 1 otherwise.  The fields are not range-checked.  The weekday
-// of the date is found only for adjustments, which step from it.
-int clkstrptm(const char *text, std::tm &tm, bool weekday = true) {
+// were read, 1 otherwise.  The fields are not range-checked.
+int clkstrptm(const char *text, std::tm &tm) {
     tm = std::tm{};
     int f[6];
     if (!scanstamp(text, f)) return 1;
@@ -169,31 +176,63 @@ int clkstrptm(const char *text, std::tm &tm, bool weekday = true) {
     tm.tm_hour = hour;
     tm.tm_min = min;
     tm.tm_sec = sec;
-    if (!weekday) return 0;
-    // Weekday steps start from the weekday of the date as written.
-    std::tm copy = tm;
-    copy.tm_isdst = -1;
-    if (convtime(copy)) tm.tm_wday = copy.tm_wday;
     return 0;
 }
 
-// The adjusted text of a timestamp property.  Returns 0 with the text in
-// buf, 1 when the property gives no usable timestamp.  An adjustment that
-// cannot be applied ends the program.
-int clktime(char (&buf)[kStampSize], const proprec *prop) {
-    if (!prop || !prop->text) return 1;
-    std::tm tm;
-    if (clkstrptm(prop->text->c_str(), tm)) return 1;
-    if (const varyrec *bad = vary_apply(v, tm)) {
-        exifwarn2("cannot apply adjustment", bad->amount);
-        usage();
+// A camera whose clock was never set writes a month or day of 0 (most
+// often 0000:00:00 00:00:00).
+bool clockunset(const std::tm &tm) { return tm.tm_mon == -1 || tm.tm_mday == 0; }
+
+// The time the adjustments start from: a clock never set counts from the
+// first of January of its year, at midnight unless its time of day is one,
+// so that settings give exactly the date they name.  Weekday steps start
+// from the weekday of the date.
+void startingtime(std::tm &tm) {
+    if (clockunset(tm)) {
+        tm.tm_mon = 0;
+        tm.tm_mday = 1;
+        if (tm.tm_hour < 0 || tm.tm_hour > 23 || tm.tm_min < 0 || tm.tm_min > 59 ||
+            tm.tm_sec < 0 || tm.tm_sec > 59)
+            tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
     }
-    // Every other field takes two characters or more, so only a year of
-    // four characters can give the 19; the check also keeps the formatting
-    // clear of years that overflow.
-    long long year = static_cast<long long>(tm.tm_year) + 1900;
-    if (year < -999 || year > 9999) return 1;
-    return strftime(buf, kStampSize, "%Y:%m:%d %H:%M:%S", &tm) == kStampLen ? 0 : 1;
+    std::tm copy = tm;
+    if (domktime(copy)) tm.tm_wday = copy.tm_wday;
+}
+
+// The fields in the Exif form, a four-digit year and two digits each;
+// false when one does not fit its width.
+bool formatstamp(char (&buf)[kStampSize], const std::tm &tm) {
+    const long long year = tm.tm_year + 1900LL, mon = tm.tm_mon + 1LL;
+    auto twodigits = [](long long f) { return f >= 0 && f <= 99; };
+    if (year < 0 || year > 9999 || !twodigits(mon) || !twodigits(tm.tm_mday) ||
+        !twodigits(tm.tm_hour) || !twodigits(tm.tm_min) || !twodigits(tm.tm_sec))
+        return false;
+    snprintf(buf, kStampSize, "%04lld:%02lld:%02d %02d:%02d:%02d", year, mon, tm.tm_mday,
+             tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return true;
+}
+
+// What clktime makes of one timestamp.
+enum class stampstate { made, unusable, notapplied };
+
+// The new text of a timestamp property, in buf.  Without -d or -v it is
+// the stored time as read; a stored value that does not read as a time is
+// unusable, unless -d sets it and its field has the Exif size.  An item
+// that cannot be applied to this time is returned in bad.
+stampstate clktime(char (&buf)[kStampSize], const proprec *prop, const varyrec *&bad) {
+    if (!prop || !prop->text) return stampstate::unusable;
+    const bool adjusting = dflag || !v.empty();
+    std::tm tm;
+    if (clkstrptm(prop->text->c_str(), tm)) {
+        if (!dflag || prop->count != kStampSize) return stampstate::unusable;
+        tm = dtime;
+    } else if (dflag) {
+        tm = dtime;
+    } else if (adjusting) {
+        startingtime(tm);
+    }
+    if (adjusting && (bad = vary_apply(v, tm))) return stampstate::notapplied;
+    return formatstamp(buf, tm) ? stampstate::made : stampstate::unusable;
 }
 
 // The Exif blocks that make up one picture, each with where its values are
@@ -255,31 +294,54 @@ int writets(const picture &pic, const blockref &shown, const proprec &prop, uint
     return 0;
 }
 
+bool selected(const tsdef &ts) { return ttags == 0 || (ttags & ts.bit); }
+
+// One timestamp of a picture and its new text.
+struct newstamp {
+    const tsdef *ts = nullptr;
+    const blockref *shown = nullptr;
+    proprec *prop = nullptr;
+    stampstate state = stampstate::unusable;
+    char text[kStampSize] = {};
+};
+
 // One timestamp.  Returns -1 (unavailable, not asked for by name), 0 (shown
 // or written), 1 (not written) or 2 (asked for by name but unavailable).
-int procts(const picture &pic, uint16_t tag, const char *label) {
-    proprec *prop = nullptr;
-    const blockref *shown = holder(pic, tag, prop);
-    char newtext[kStampSize];
-    if (clktime(newtext, prop) == 0) {
+int procts(const picture &pic, const newstamp &ns) {
+    if (ns.state == stampstate::made) {
         if (!wflag) {
-            printf("%s%s%s\n", descr(*prop), delim, newtext);
+            printf("%s%s%s\n", descr(*ns.prop), delim, ns.text);
             return 0;
         }
-        return writets(pic, *shown, *prop, tag, label, newtext);
+        return writets(pic, *ns.shown, *ns.prop, ns.ts->tag, ns.ts->label, ns.text);
     }
     if (ttags == 0) return -1;
-    say("%s: image %s time not available\n", fname, label);
+    say("%s: image %s time not available\n", fname, ns.ts->label);
     return 2;
 }
 
-// The selected timestamps of one picture.  Returns 0 or 1 (failed).
+// The selected timestamps of one picture.  Returns 0 or 1 (failed).  All
+// new values are made before any is shown or written: an adjustment that
+// one of them cannot take leaves the whole picture as it is.
 int procall(const picture &pic) {
+    newstamp stamps[std::size(timestamps)];
+    size_t n = 0;
+    for (const tsdef &ts : timestamps) {
+        if (!selected(ts)) continue;
+        newstamp &ns = stamps[n++];
+        ns.ts = &ts;
+        ns.shown = holder(pic, ts.tag, ns.prop);
+        const varyrec *bad = nullptr;
+        ns.state = clktime(ns.text, ns.prop, bad);
+        if (ns.state == stampstate::notapplied) {
+            say("%s: cannot apply adjustment (%s)\n", fname, bad->amount);
+            return 1;
+        }
+    }
     int present = 0;
     bool failed = false;
-    for (const tsdef &ts : timestamps) {
-        if (ttags && !(ttags & ts.bit)) continue;
-        int r = procts(pic, ts.tag, ts.label);
+    for (size_t i = 0; i < n; i++) {
+        int r = procts(pic, stamps[i]);
         if (r == 0 || r == 1) present++;
         if (r > 0) failed = true;
     }
@@ -290,15 +352,17 @@ int procall(const picture &pic) {
     return failed ? 1 : 0;
 }
 
-// The listing stamp of one picture: the first usable timestamp, taken as
-// standard time.  Returns 0, or 1 when there is none.
+// The listing stamp of one picture: the first usable one of the selected
+// timestamps, as a calendar time.  A clock never set dates nothing.
+// Returns 0, or 1 when there is none.
 int listts(const picture &pic, listent &ent) {
     for (const tsdef &ts : timestamps) {
+        if (!selected(ts)) continue;
         proprec *prop = nullptr;
         holder(pic, ts.tag, prop);
         std::tm tm;
-        if (!prop || clkstrptm(prop->text->c_str(), tm, false)) continue;
-        if (std::optional<time_t> t = convtime(tm)) {
+        if (!prop || clkstrptm(prop->text->c_str(), tm) || clockunset(tm)) continue;
+        if (std::optional<time_t> t = domktime(tm)) {
             ent.stamp = *t;
             return 0;
         }
@@ -411,27 +475,49 @@ void shotclock_reset() {
     lflag = qflag = wflag = ttags = 0;
     delim = ": ";
     vary_destroy(v);
+    dflag = false;
+    dtime = std::tm{};
+    baddate = nullptr;
     fname = "";
     lorder.clear();
     optind = 0;
 }
 
-// With TZ unset, the C library checks the default zone file again at every
-// local-time conversion, a system call each.  Naming that file in TZ gives
-// the same zone, read once.
-static void pinzone() {
-    const char *tz = getenv("TZ");
-    if (!tz) setenv("TZ", ":/etc/localtime", 0);
+namespace {
+
+// -d: the last date given is the one set.  A wrong one is kept for the
+// check after the options, which -l skips.
+void setdate(const char *text) {
+    if (parsedate(text, dtime))
+        dflag = true;
+    else if (!baddate)
+        baddate = text;
 }
+
+// What -d and -v give is checked before any file is opened, so that a
+// mistyped command line changes nothing.
+void checkadjustments() {
+    if (baddate) {
+        exifwarn2("invalid date", baddate);
+        usage();
+    }
+    for (const varyrec &item : v)
+        if (!vary_check(item.amount)) {
+            exifwarn2("cannot apply adjustment", item.amount);
+            usage();
+        }
+}
+
+}  // namespace
 
 int shotclock_main(int argc, char **argv) {
     progname = argv[0];
     debug = 0;
-    pinzone();
     bool all = false;
     int c;
-    while ((c = getopt(argc, argv, "filqs:t:v:w")) != -1) {
+    while ((c = getopt(argc, argv, "d:filqs:t:v:w")) != -1) {
         switch (c) {
+        case 'd': setdate(optarg); break;
         case 'f': iflag = 0; break;
         case 'i': iflag = 1; break;
         case 'l': lflag = 1; break;
@@ -445,6 +531,7 @@ int shotclock_main(int argc, char **argv) {
         default: usage();
         }
     }
+    if (!lflag) checkadjustments();
     int nfiles = argc - optind;
     if (nfiles <= 0) usage();
     if (qflag && !wflag) qflag = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "exif.h"
@@ -41,9 +42,49 @@ bool setfield(int &field, long long v) {
 }
 
 // The common end of every step.
-int finish(std::tm &tm, char sign, int normalise) {
-    if (normalise && !domktime(tm, sign)) return 0;
+int finish(std::tm &tm, int normalise) {
+    if (normalise && !domktime(tm)) return 0;
     return 1;
+}
+
+// A year or month set outright keeps the day inside the month it lands in
+// rather than rolling into the next one.
+void keepday(std::tm &tm) {
+    const int n = daysinmonth(tm);
+    if (n && tm.tm_mday > n) tm.tm_mday = n;
+}
+
+long long floordiv(long long a, long long b) { return a / b - (a % b < 0 ? 1 : 0); }
+long long floormod(long long a, long long b) { return a - floordiv(a, b) * b; }
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian
+// calendar (month 1-12), counted in eras of 400 years, which all have the
+// same days.
+long long daysfromcivil(long long year, long long mon, long long day) {
+    year -= mon <= 2 ? 1 : 0;
+    const long long era = floordiv(year, 400);
+    const long long yoe = year - era * 400;
+    const long long doy = (153 * (mon > 2 ? mon - 3 : mon + 9) + 2) / 5 + day - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct civil {
+    long long year;
+    int mon;  // 1-12
+    int day;
+};
+
+civil civilfromdays(long long days) {
+    days += 719468;
+    const long long era = floordiv(days, 146097);
+    const long long doe = days - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int mon = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (mon <= 2 ? 1 : 0), mon, day};
 }
 
 // Moves tm_mon by a count of months, carrying into or borrowing from the
@@ -107,49 +148,56 @@ std::optional<int32_t> readamount(const char *text, size_t n) {
     return static_cast<int32_t>(v);
 }
 
-// A number followed by its unit letter.
-int applyunit(std::tm &tm, char sign, int32_t value, char unit) {
-    // A relative move by hours, minutes or seconds is a span of elapsed
-    // time, so it keeps the daylight-saving flag of the last conversion.
-    // Every other step asks for a clock time on some day, which the
-    // conversion must place in whatever daylight-saving period it falls.
-    bool elapsed = sign && (unit == 'H' || unit == 'M' || unit == 'S');
-    if (!elapsed && std::strchr("ymwdHMS", unit)) tm.tm_isdst = -1;
-    switch (unit) {
-    case 'y': return adjyear(tm, sign, value, 1);
-    case 'm': return adjmon(tm, sign, value, 0, 1);
-    case 'w': return adjwday(tm, sign, value, 0, 1);
-    case 'd': return adjday(tm, sign, value, 1);
-    case 'H': return adjhour(tm, sign, value, 1);
-    case 'M': return adjmin(tm, sign, value, 1);
-    case 'S': return adjsec(tm, sign, value, 1);
-    default: return 0;
-    }
-}
+// One item as read: its sign, the unit of its step (a weekday name reads
+// as w, a month name as m, with byname set) and the value.
+struct item {
+    char sign;
+    char unit;
+    int32_t value;
+    bool byname;
+};
 
-// One item: an optional sign, then a number and a unit, or a weekday or
-// month name.
-int applyitem(std::tm &tm, const char *text) {
+// An optional sign, then a number and a unit, or a weekday or month name.
+std::optional<item> readitem(const char *text) {
     char sign = 0;
     if (*text == '+' || *text == '-') sign = *text++;
-    size_t len = std::strlen(text);
-    if (len < 2) return 0;
+    const size_t len = std::strlen(text);
+    if (len < 2) return std::nullopt;
     if (std::strspn(text, digits) == len - 1) {
+        const char unit = text[len - 1];
         std::optional<int32_t> value = readamount(text, len - 1);
-        if (!value) return 0;
-        return applyunit(tm, sign, *value, text[len - 1]);
+        if (!value || !std::strchr("ymwdHMS", unit)) return std::nullopt;
+        return item{sign, unit, *value, false};
     }
-    int32_t wday = trans(trans_wday, text);
-    if (wday >= 0) {
-        tm.tm_isdst = -1;
-        return adjwday(tm, sign, wday, 1, 1);
+    if (int32_t wday = trans(trans_wday, text); wday >= 0) return item{sign, 'w', wday, true};
+    if (int32_t mon = trans(trans_mon, text); mon >= 0) return item{sign, 'm', mon, true};
+    return std::nullopt;
+}
+
+// The largest and smallest values a unit can be set to on some date.
+struct unitrange {
+    char unit;
+    int32_t low, high;
+};
+
+constexpr unitrange setranges[] = {
+    {'y', 0, INT32_MAX}, {'m', 1, 12}, {'w', 0, 6}, {'d', 1, 31},
+    {'H', 0, 23},        {'M', 0, 59}, {'S', 0, 59},
+};
+
+int applyitem(std::tm &tm, const char *text) {
+    std::optional<item> it = readitem(text);
+    if (!it) return 0;
+    switch (it->unit) {
+    case 'y': return adjyear(tm, it->sign, it->value, 1);
+    case 'm': return adjmon(tm, it->sign, it->value, it->byname, 1);
+    case 'w': return adjwday(tm, it->sign, it->value, it->byname, 1);
+    case 'd': return adjday(tm, it->sign, it->value, 1);
+    case 'H': return adjhour(tm, it->sign, it->value, 1);
+    case 'M': return adjmin(tm, it->sign, it->value, 1);
+    case 'S': return adjsec(tm, it->sign, it->value, 1);
+    default: return 0;
     }
-    int32_t mon = trans(trans_mon, text);
-    if (mon >= 0) {
-        tm.tm_isdst = -1;
-        return adjmon(tm, sign, mon, 1, 1);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -174,6 +222,15 @@ void vary_destroy(varylist &list) {
     list.shrink_to_fit();
 }
 
+bool vary_check(const char *text) {
+    std::optional<item> it = readitem(text);
+    if (!it) return false;
+    if (it->sign) return true;
+    for (const unitrange &r : setranges)
+        if (r.unit == it->unit) return it->value >= r.low && it->value <= r.high;
+    return false;
+}
+
 int32_t trans(const transrec *table, const char *text) {
     char copy[16];
     size_t n = 0;
@@ -196,24 +253,30 @@ int daysinmonth(const std::tm &tm) {
     return year % 4 == 0 ? 29 : 28;
 }
 
-std::optional<time_t> convtime(std::tm &tm) {
-    std::tm work = tm;
-    work.tm_wday = -1;  // set by a successful conversion only
-    time_t t = mktime(&work);
-    if (t == static_cast<time_t>(-1) && work.tm_wday == -1) return std::nullopt;
-    tm = work;
-    return t;
-}
-
-std::optional<time_t> domktime(std::tm &tm, char sign) {
-    std::optional<time_t> t = convtime(tm);
-    // A local time that does not exist (the hour skipped when summer time
-    // begins) may fail to convert: try the next hour in the step's direction.
-    while (!t && tm.tm_year >= 69 && tm.tm_year <= 137) {
-        if (!adjhour(tm, sign == '-' ? '-' : '+', 1, 0)) break;
-        t = convtime(tm);
-    }
-    return t;
+std::optional<time_t> domktime(std::tm &tm) {
+    // Every field is at most 2^31 away from its range: in 64 bits the sums
+    // below stay far from overflowing.
+    const long long year = tm.tm_year + 1900LL + floordiv(tm.tm_mon, 12);
+    const long long mon = floormod(tm.tm_mon, 12) + 1;
+    const long long seconds = (daysfromcivil(year, mon, 1) + tm.tm_mday - 1) * 86400 +
+                              tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec;
+    const long long days = floordiv(seconds, 86400);
+    const long long ofday = seconds - days * 86400;
+    const civil date = civilfromdays(days);
+    const long long tmyear = date.year - 1900;
+    if (tmyear < INT_MIN || tmyear > INT_MAX) return std::nullopt;
+    if (seconds < std::numeric_limits<time_t>::min() || seconds > std::numeric_limits<time_t>::max())
+        return std::nullopt;
+    tm.tm_year = static_cast<int>(tmyear);
+    tm.tm_mon = date.mon - 1;
+    tm.tm_mday = date.day;
+    tm.tm_hour = static_cast<int>(ofday / 3600);
+    tm.tm_min = static_cast<int>(ofday / 60 % 60);
+    tm.tm_sec = static_cast<int>(ofday % 60);
+    tm.tm_wday = static_cast<int>(floormod(days + 4, 7));  // 1970-01-01 was a Thursday
+    tm.tm_yday = static_cast<int>(days - daysfromcivil(date.year, 1, 1));
+    tm.tm_isdst = 0;
+    return static_cast<time_t>(seconds);
 }
 
 int adjyear(std::tm &tm, char sign, int32_t value, int normalise) {
@@ -229,7 +292,8 @@ int adjyear(std::tm &tm, char sign, int32_t value, int normalise) {
     else
         year = value;  // years since 1900
     if (!setfield(tm.tm_year, year)) return 0;
-    return finish(tm, sign, normalise);
+    if (!sign) keepday(tm);
+    return finish(tm, normalise);
 }
 
 int adjmon(std::tm &tm, char sign, int32_t value, int byname, int normalise) {
@@ -237,7 +301,8 @@ int adjmon(std::tm &tm, char sign, int32_t value, int byname, int normalise) {
     if (!sign) {
         if (value < 1 || value > 12) return 0;
         tm.tm_mon = value - 1;
-        return finish(tm, sign, normalise);
+        keepday(tm);
+        return finish(tm, normalise);
     }
     long long count = value;
     long long mon = tm.tm_mon;
@@ -246,7 +311,7 @@ int adjmon(std::tm &tm, char sign, int32_t value, int byname, int normalise) {
     else if (byname)
         count = value - 1 <= mon ? mon - value + 1 : mon - value + 13;  // to the last one
     if (count != 0 && !addmonths(tm, sign, count)) return 0;
-    return finish(tm, sign, normalise);
+    return finish(tm, normalise);
 }
 
 int adjday(std::tm &tm, char sign, int32_t value, int normalise) {
@@ -282,7 +347,7 @@ int adjday(std::tm &tm, char sign, int32_t value, int normalise) {
         if (value < 1 || value > daysinmonth(tm)) return 0;
         tm.tm_mday = value;
     }
-    return finish(tm, sign, normalise);
+    return finish(tm, normalise);
 }
 
 int adjwday(std::tm &tm, char sign, int32_t value, int byname, int normalise) {
@@ -315,21 +380,21 @@ int adjhour(std::tm &tm, char sign, int32_t value, int normalise) {
     if (value < 0) return 0;
     int ok = sign ? shiftunit(tm, tm.tm_hour, 24, sign, value, adjday, true)
                   : setunit(tm.tm_hour, value, 23);
-    return ok ? finish(tm, sign, normalise) : 0;
+    return ok ? finish(tm, normalise) : 0;
 }
 
 int adjmin(std::tm &tm, char sign, int32_t value, int normalise) {
     if (value < 0) return 0;
     int ok = sign ? shiftunit(tm, tm.tm_min, 60, sign, value, adjhour, false)
                   : setunit(tm.tm_min, value, 59);
-    return ok ? finish(tm, sign, normalise) : 0;
+    return ok ? finish(tm, normalise) : 0;
 }
 
 int adjsec(std::tm &tm, char sign, int32_t value, int normalise) {
     if (value < 0) return 0;
     int ok = sign ? shiftunit(tm, tm.tm_sec, 60, sign, value, adjmin, false)
                   : setunit(tm.tm_sec, value, 59);
-    return ok ? finish(tm, sign, normalise) : 0;
+    return ok ? finish(tm, normalise) : 0;
 }
 
 namespace {
@@ -374,5 +439,52 @@ bool scanstamp(const char *text, int (&fields)[6]) {
         if (!scanint(p, fields[i])) return false;
         if (after[i] == ':' && *p++ != ':') return false;
     }
+    return true;
+}
+
+namespace {
+
+// The number of width digits at text, or -1 when one of them is not a digit.
+int fixednumber(const char *text, int width) {
+    int v = 0;
+    for (int i = 0; i < width; i++) {
+        if (!isdigitchar(text[i])) return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+bool parsedate(const char *text, std::tm &tm) {
+    const size_t len = std::strlen(text);
+    if (len != 10 && len != 19) return false;
+    // The date's separator is the Exif colon or the ISO hyphen; only the ISO
+    // form may put a T before the time.
+    const char sep = text[4];
+    if ((sep != ':' && sep != '-') || text[7] != sep) return false;
+    int hour = 0, min = 0, sec = 0;
+    if (len == 19) {
+        const char before = text[10];
+        if (before != ' ' && !(before == 'T' && sep == '-')) return false;
+        if (text[13] != ':' || text[16] != ':') return false;
+        hour = fixednumber(text + 11, 2);
+        min = fixednumber(text + 14, 2);
+        sec = fixednumber(text + 17, 2);
+    }
+    const int year = fixednumber(text, 4), mon = fixednumber(text + 5, 2),
+              day = fixednumber(text + 8, 2);
+    if (year < 1 || mon < 1 || mon > 12 || day < 1) return false;
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59) return false;
+    std::tm date{};
+    date.tm_year = year - 1900;
+    date.tm_mon = mon - 1;
+    if (day > daysinmonth(date)) return false;
+    date.tm_mday = day;
+    date.tm_hour = hour;
+    date.tm_min = min;
+    date.tm_sec = sec;
+    if (!domktime(date)) return false;
+    tm = date;
     return true;
 }
