@@ -1,6 +1,8 @@
 #include "json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "exif.h"
 
@@ -19,44 +21,120 @@ bool plain(const char *s, size_t n) {
 
 }  // namespace
 
-void jsonstring(std::string &out, const char *s, size_t n) {
+void jsonbuffer::grow(size_t n) { buf_.resize(std::max(2 * buf_.size(), used_ + n + 256)); }
+
+void jsonbuffer::string(const char *s, size_t n) {
     if (plain(s, n)) {
-        out += '"';
-        out.append(s, n);
-        out += '"';
+        char *d = room(n + 2);
+        d[0] = '"';
+        memcpy(d + 1, s, n);
+        d[n + 1] = '"';
         return;
     }
-    static std::string recoded;
+    std::string recoded;
     if (!isutf8(s, n)) {
-        recoded.clear();
         appendlatin1(recoded, s, n);
         s = recoded.data();
         n = recoded.size();
     }
     static const char hex[] = "0123456789abcdef";
-    out += '"';
+    raw('"');
     for (size_t i = 0; i < n; i++) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
+            char *d = room(2);
+            d[0] = '\\';
+            d[1] = static_cast<char>(c);
         } else if (c < 0x20) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            char *d = room(6);
+            memcpy(d, "\\u00", 4);
+            d[4] = hex[c >> 4];
+            d[5] = hex[c & 15];
         } else {
-            out += static_cast<char>(c);
+            raw(static_cast<char>(c));
         }
     }
-    out += '"';
+    raw('"');
 }
 
-void jsonnumber(std::string &out, int64_t v) {
+namespace {
+
+// The decimal digits of v, written ending at end; returns their start.
+// Two digits a step, from a table: numbers are many in arrays.
+char *digitsof(uint64_t v, char *end) {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    while (v >= 100) {
+        const unsigned i = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        *--end = pairs[i + 1];
+        *--end = pairs[i];
+    }
+    if (v >= 10) {
+        const unsigned i = static_cast<unsigned>(v) * 2;
+        *--end = pairs[i + 1];
+        *--end = pairs[i];
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+    return end;
+}
+
+// One number into at most 32 bytes at d; returns its end.
+char *numberat(char *d, const propnumber &n) {
+    if (n.is == propnumber::none) {
+        memcpy(d, "null", 4);
+        return d + 4;
+    }
+    // A whole quotient reads back from its digits alone, as the shortest
+    // form of the double writes it.
+    const bool whole = n.is == propnumber::quotient && n.q == std::floor(n.q) &&
+                       std::fabs(n.q) < 1e15 && !(n.q == 0 && std::signbit(n.q));
+    if (n.is == propnumber::integer || whole) {
+        const int64_t i = whole ? static_cast<int64_t>(n.q) : n.i;
+        char buf[24];
+        const bool negative = i < 0;
+        const uint64_t mag = negative ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
+        char *start = digitsof(mag, buf + sizeof buf);
+        if (negative) *--start = '-';
+        const size_t len = static_cast<size_t>(buf + sizeof buf - start);
+        memcpy(d, start, len);
+        return d + len;
+    }
+    return std::to_chars(d, d + 32, n.q).ptr;
+}
+
+}  // namespace
+
+void jsonbuffer::numbers(const propnumbers &nums) {
+    const size_t count = nums.count();
+    if (count == 1) {
+        used_ = static_cast<size_t>(numberat(room(32), nums[0]) - buf_.data());
+        return;
+    }
+    raw('[');
+    // In pieces, so that an array of any length takes a bounded room.
+    for (size_t k = 0; k < count;) {
+        const size_t piece = std::min<size_t>(count - k, 256);
+        char *d = room(33 * piece);
+        for (size_t end = k + piece; k < end; k++) {
+            if (k) *d++ = ',';
+            d = numberat(d, nums[k]);
+        }
+        used_ = static_cast<size_t>(d - buf_.data());
+        if (k < count && flush_) flush_(*this);
+    }
+    raw(']');
+}
+
+void jsonbuffer::number(int64_t v) {
     char buf[24];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    raw(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }
 
-void jsonnumber(std::string &out, double v) {
+void jsonbuffer::number(double v) {
     char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    raw(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }

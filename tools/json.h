@@ -1,17 +1,54 @@
-// JSON text (RFC 8259): strings and numbers appended to an output buffer.
+// JSON text (RFC 8259) made in a buffer: strings and numbers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
-// A string, quoted and escaped: quotes, backslashes and control characters
-// (as \u00XX).  JSON is UTF-8: a text that is not valid UTF-8 is taken, as
-// a whole, as ISO 8859-1.
-void jsonstring(std::string &out, const char *s, size_t n);
-inline void jsonstring(std::string &out, const char *s) { jsonstring(out, s, std::char_traits<char>::length(s)); }
+class propnumbers;
 
-// An integer; a real number in the shortest form that reads back to the
-// same double.
-void jsonnumber(std::string &out, int64_t v);
-void jsonnumber(std::string &out, double v);
+class jsonbuffer {
+public:
+    const char *data() const { return buf_.data(); }
+    size_t size() const { return used_; }
+    void clear() { used_ = 0; }
+
+    void raw(const char *s, size_t n) {
+        if (n) memcpy(room(n), s, n);
+    }
+    void raw(const std::string &s) { raw(s.data(), s.size()); }
+    void raw(const char *s) { raw(s, strlen(s)); }
+    void raw(char c) { *room(1) = c; }
+
+    // A string, quoted and escaped: quotes, backslashes and control
+    // characters (as \u00XX).  JSON is UTF-8: a text that is not valid
+    // UTF-8 is taken, as a whole, as ISO 8859-1.
+    void string(const char *s, size_t n);
+    void string(const char *s) { string(s, strlen(s)); }
+    // An integer; a real number in the shortest form that reads back to
+    // the same double.
+    void number(int64_t v);
+    void number(double v);
+    // The numbers of a property: one alone, several as an array; a
+    // quotient over a zero denominator is null.
+    void numbers(const propnumbers &nums);
+
+private:
+    char *room(size_t n) {
+        if (n > buf_.size() - used_) grow(n);
+        char *at = buf_.data() + used_;
+        used_ += n;
+        return at;
+    }
+    void grow(size_t n);
+
+public:
+    // Called between the pieces of a long array, to write out what is kept.
+    void (*flush_)(jsonbuffer &) = nullptr;
+
+private:
+    std::vector<char> buf_;
+    size_t used_ = 0;
+};

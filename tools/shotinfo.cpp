@@ -158,53 +158,52 @@ int prevf = -1;
 struct jsonobject {
     bool any = false;        // an object was written before
     bool firstprop = true;
-    std::string warnings;    // the items of the array
+    jsonbuffer warnings;     // the items of the array
     std::string error;       // the message that ended the picture
     bool failed = false;
 } js;
 
-std::string jsonbuf;
+jsonbuffer out;
 
 void jsonwrite() {
-    fwrite_unlocked(jsonbuf.data(), 1, jsonbuf.size(), stdout);
-    jsonbuf.clear();
+    fwrite_unlocked(out.data(), 1, out.size(), stdout);
+    out.clear();
 }
 
 // Writes out what is kept once it is large: a long array of numbers takes
 // no memory to speak of.
 void jsonspill() {
-    if (jsonbuf.size() > 65536) jsonwrite();
+    if (out.size() > 65536) jsonwrite();
 }
 
 void keepwarning(const char *msg, const char *detail) {
-    if (!js.warnings.empty()) js.warnings += ',';
+    if (js.warnings.size()) js.warnings.raw(',');
     std::string text = msg;
     if (detail) text = text + " (" + detail + ")";
-    jsonstring(js.warnings, text.data(), text.size());
+    js.warnings.string(text.data(), text.size());
 }
 
 void jsonbegin(const char *fname) {
-    jsonbuf += js.any ? ",\n" : "";
+    if (js.any) out.raw(",\n");
     js.any = true;
     js.firstprop = true;
     js.warnings.clear();
     js.error.clear();
     js.failed = false;
-    jsonbuf += "{\"file\":";
-    jsonstring(jsonbuf, fname);
-    jsonbuf += ",\"properties\":[";
-    jsonwrite();
+    out.raw("{\"file\":");
+    out.string(fname);
+    out.raw(",\"properties\":[");
 }
 
 void jsonend() {
-    jsonbuf += "],\"warnings\":[";
-    jsonbuf += js.warnings;
-    jsonbuf += ']';
+    out.raw("],\"warnings\":[");
+    out.raw(js.warnings.data(), js.warnings.size());
+    out.raw(']');
     if (js.failed) {
-        jsonbuf += ",\"error\":";
-        jsonstring(jsonbuf, js.error.data(), js.error.size());
+        out.raw(",\"error\":");
+        out.string(js.error.data(), js.error.size());
     }
-    jsonbuf += '}';
+    out.raw('}');
     jsonwrite();
 }
 
@@ -223,102 +222,94 @@ void failpicture(const char *msg, const char *detail = nullptr) {
     if (json) messagehook = keepwarning;
 }
 
-const char *sectionname(int level) {
-    switch (level) {
-    case LEVEL_CAMERA: return "camera";
-    case LEVEL_IMAGE: return "image";
-    case LEVEL_UNKNOWN: return "unknown";
-    default: return "other";
-    }
-}
-
-void jsonvalue(std::string &out, const propnumber &n) {
-    if (n.is == propnumber::integer)
-        jsonnumber(out, n.i);
-    else if (n.is == propnumber::quotient)
-        jsonnumber(out, n.q);
-    else
-        out += "null";
-}
-
 bool signedtype(uint16_t type) {
     return type == TIFF_SBYTE || type == TIFF_SSHORT || type == TIFF_SLONG;
 }
 
 // The "value" of a property, when it has one: an array element's value,
 // a position's two numbers, or the numbers its type stores.
-void jsonvalues(std::string &out, const propset &ps, const proprec &p) {
+void jsonvalues(const propset &ps, const proprec &p) {
     if (p.element) {
-        out += ",\"value\":";
+        out.raw(",\"value\":");
         const uint16_t type = p.parent ? p.parent->ftype : 0;
         int64_t v = p.rawval;
         if (signedtype(type)) v = type == TIFF_SSHORT ? int64_t{static_cast<int16_t>(p.rawval)}
                                                         : int64_t{static_cast<int32_t>(p.rawval)};
-        jsonnumber(out, v);
-        out += ",\"index\":";
-        jsonnumber(out, int64_t{p.element} - 1);
+        out.number(v);
+        out.raw(",\"index\":");
+        out.number(int64_t{p.element} - 1);
         return;
     }
     if (p.name == kGpsPosition && p.text) {
         double lat = 0, lon = 0;
         if (sscanf(p.text.c_str(), "%lf, %lf", &lat, &lon) == 2) {
-            out += ",\"value\":[";
-            jsonnumber(out, lat);
-            out += ',';
-            jsonnumber(out, lon);
-            out += ']';
+            out.raw(",\"value\":[");
+            out.number(lat);
+            out.raw(',');
+            out.number(lon);
+            out.raw(']');
         }
         return;
     }
     const propnumbers nums(ps, p);
     if (!nums) return;
-    out += ",\"value\":";
-    if (nums.count() == 1) {
-        jsonvalue(out, nums[0]);
-        return;
-    }
-    out += '[';
-    for (size_t k = 0; k < nums.count(); k++) {
-        if (k) out += ',';
-        jsonvalue(out, nums[k]);
-        jsonspill();
-    }
-    out += ']';
+    out.raw(",\"value\":");
+    out.numbers(nums);
 }
 
-void jsonprop(const propset &ps, const proprec &p) {
-    jsonbuf += js.firstprop ? "" : ",";
+// The start of a property's object up to its text: the name, label and
+// section.  Names and labels are the tables' own texts, written without
+// quotes, backslashes or control characters (a test holds every table to
+// that), so they need no escape.
+void jsonstart(const proprec &p, const std::string &sectiontail) {
+    static constexpr char name[] = "{\"name\":\"", label[] = "\",\"label\":\"";
+    const char *n = p.name ? p.name : "";
+    const char *l = p.descr ? p.descr : n;
+    out.raw(name, sizeof name - 1);
+    out.raw(n);
+    out.raw(label, sizeof label - 1);
+    out.raw(l);
+    out.raw(sectiontail);
+}
+
+// What follows the label in the objects of each section.
+const std::string kSectionTails[kSections] = {
+    "\",\"section\":\"camera\",\"text\":",
+    "\",\"section\":\"image\",\"text\":",
+    "\",\"section\":\"other\",\"text\":",
+    "\",\"section\":\"unknown\",\"text\":",
+};
+
+void jsonprop(const propset &ps, const proprec &p, int section) {
+    if (!js.firstprop) out.raw(',');
     js.firstprop = false;
-    jsonbuf += "{\"name\":";
-    jsonstring(jsonbuf, p.name ? p.name : "");
-    jsonbuf += ",\"label\":";
-    jsonstring(jsonbuf, p.descr ? p.descr : (p.name ? p.name : ""));
-    jsonbuf += ",\"section\":\"";
-    jsonbuf += sectionname(p.level);
-    jsonbuf += "\",\"text\":";
+    jsonstart(p, kSectionTails[section]);
     if (p.text) {
         const char *t = p.text.c_str();
-        jsonstring(jsonbuf, t, strlen(t));
+        out.string(t, strlen(t));
     } else {
         char num[16];
-        jsonstring(jsonbuf, num,
-                   static_cast<size_t>(std::to_chars(num, num + sizeof num,
-                                                     static_cast<int32_t>(p.rawval)).ptr - num));
+        out.string(num, static_cast<size_t>(
+                            std::to_chars(num, num + sizeof num, static_cast<int32_t>(p.rawval)).ptr - num));
     }
-    jsonvalues(jsonbuf, ps, p);
-    jsonbuf += '}';
+    jsonvalues(ps, p);
+    out.raw('}');
     jsonspill();
 }
 
 // The properties of one block as JSON, section by section as the listing
 // prints them.
 void jsonprops(propset &ps, int mask, int lens) {
-    for (proprec *p = ps.props; p; p = p->next) foldlevel(*p, lens);
-    for (int level : kSectionLevels) {
-        if (!(mask & level)) continue;
-        for (proprec *p = ps.props; p; p = p->next)
-            if (p->level == level) jsonprop(ps, *p);
+    // One walk sorts the records into their sections.
+    static std::vector<const proprec *> sections[kSections];
+    for (std::vector<const proprec *> &sec : sections) sec.clear();
+    for (proprec *p = ps.props; p; p = p->next) {
+        foldlevel(*p, lens);
+        const int sec = sectionof(p->level);
+        if (sec >= 0 && (mask & p->level)) sections[sec].push_back(p);
     }
+    for (int i = 0; i < kSections; i++)
+        for (const proprec *p : sections[i]) jsonprop(ps, *p, i);
 }
 
 // Prints the sections of the levels in mask, each property in the section
@@ -449,7 +440,8 @@ int readall(operands &files, int mask, int lens) {
     if (json) {
         setutf8output(1);
         messagehook = keepwarning;
-        fputs_unlocked("[\n", stdout);
+        out.flush_ = [](jsonbuffer &) { jsonspill(); };
+        out.raw("[\n");
     }
     int status = 0;
     if (files.empty()) {
@@ -486,7 +478,8 @@ int readall(operands &files, int mask, int lens) {
         if (readpicture(fp.get(), fname, files.several(), mask, lens)) status = 1;
     }
     if (json) {
-        fputs_unlocked(js.any ? "\n]\n" : "]\n", stdout);
+        out.raw(js.any ? "\n]\n" : "]\n");
+        jsonwrite();
         messagehook = nullptr;
     }
     return status;
@@ -497,7 +490,8 @@ int readall(operands &files, int mask, int lens) {
 void shotinfo_reset() {
     quiet = 0;
     json = 0;
-    js = jsonobject{};
+    js.any = false;
+    out.clear();
     messagehook = nullptr;
     setutf8output(-1);
     delim = ": ";
