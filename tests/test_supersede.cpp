@@ -1,0 +1,248 @@
+// Maker fields that record what a standard tag records: through shotinfo's
+// listing, the standard line moves to the other properties when the maker's
+// field says something, and stays where it was when the field is blank or,
+// for lens types, its code is not listed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "exif.h"
+#include "fixture.h"
+#include "makertest.h"
+
+namespace {
+
+using fx::Bytes;
+using fx::Note;
+
+// The standard tags the makers supersede, each stored in the Exif IFD, and
+// its text in the listing (for the text tags, the text stored).
+struct Standard {
+    uint16_t tag;
+    const char *label, *text;
+    std::string line() const { return std::string(label) + ": " + text; }
+};
+constexpr uint16_t kLensSpec = 0xA432;
+constexpr Standard kStandards[] = {
+    {0xA430, "Camera Owner", "J. Doe"},
+    {0xA431, "Camera Serial Number", "7654321"},
+    {kLensSpec, "Lens Focal and Aperture Range", "18.0 - 55.0 mm; f/3.5 - f/5.6"},
+    {0xA434, "Lens Model", "Some Zoom 18-55mm"},
+    {0xA435, "Lens Serial Number", "L0042"},
+    {0xA439, "Camera Firmware", "Ver 9.99"},
+};
+
+const Standard &standard(uint16_t tag) {
+    return *std::find_if(std::begin(kStandards), std::end(kStandards),
+                         [tag](const Standard &s) { return s.tag == tag; });
+}
+
+void addstandard(fx::Tiff &t, uint16_t tag) {
+    if (tag == kLensSpec)
+        t.rationals(1, tag, {{18, 1}, {55, 1}, {35, 10}, {56, 10}});
+    else
+        t.ascii(1, tag, standard(tag).text);
+}
+
+// The maker notes, each in its own layout, in either byte order.
+struct Maker {
+    const char *make, *model;
+    Note (*note)(bool big);
+};
+
+// The Olympus field goes into the Equipment sub-IFD, IFD 1 of the note.
+constexpr int kEquip = 1;
+
+const Maker kCanon = {"Canon", "Canon EOS 6D", [](bool big) { return Note(big); }};
+const Maker kNikon = {"NIKON CORPORATION", "NIKON D300", [](bool big) {
+                          Note n(big);
+                          n.lead(Bytes{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0}).tiffheader();
+                          return n;
+                      }};
+const Maker kOlympus = {"OLYMPUS IMAGING CORP.", "E-420", [](bool big) {
+                            Note n(big, Note::Base::Note);
+                            n.lead("OLYMPUS\0").lead(big ? "MM" : "II").lead(Bytes{3, 0});
+                            n.addifd();
+                            n.pointer(0, 0x2010, kEquip);
+                            return n;
+                        }};
+const Maker kPentax = {"PENTAX Corporation", "PENTAX K10D", [](bool big) {
+                           Note n(big);
+                           n.lead(Bytes{'A', 'O', 'C', 0}).lead(big ? "MM" : "II");
+                           return n;
+                       }};
+const Maker kPanasonic = {"Panasonic", "DMC-GH1", [](bool big) {
+                              Note n(big);
+                              n.lead("Panasonic\0\0\0");
+                              return n;
+                          }};
+const Maker kLeicaT = {"LEICA CAMERA AG", "LEICA T (Typ 701)", [](bool big) {
+                           Note n(big, Note::Base::Note);
+                           n.lead("LEICA\0\x06\0");
+                           return n;
+                       }};
+const Maker kSigma = {"SIGMA", "SIGMA SD10", [](bool big) {
+                          Note n(big);
+                          n.lead(Bytes{'S', 'I', 'G', 'M', 'A', 0, 0, 0, 0x01, 0x00});
+                          return n;
+                      }};
+const Maker kSanyo = {"SANYO Electric Co.,Ltd.", "SR6", [](bool big) {
+                          Note n(big);
+                          n.lead("SANYO\0\1\0");
+                          return n;
+                      }};
+
+// One maker field: it is stored saying something, or saying nothing (a
+// blank text, a lens code no row lists, a value without a reading).
+struct Field {
+    const char *what;
+    const Maker *maker;
+    void (*store)(Note &n, bool says);
+    uint16_t standard;
+    fx::Line shown;      // the maker's line when the field says something
+    const char *quiet;   // what saying nothing is, or null when it always says
+};
+
+const Field kFields[] = {
+    {"Canon owner", &kCanon,
+     [](Note &n, bool says) { n.ascii(0, 0x0009, says ? "A. Smith" : "   "); }, 0xA430,
+     {'C', "Owner Name: A. Smith"}, "blank"},
+    {"Canon serial", &kCanon, [](Note &n, bool) { n.longs(0, 0x000C, {1234567}); }, 0xA431,
+     {'C', "Serial Number: 0001234567"}, nullptr},
+    {"Canon lens model", &kCanon,
+     [](Note &n, bool says) { n.ascii(0, 0x0095, says ? "EF35mm f/2 IS USM" : ""); }, 0xA434,
+     {'C', "Lens Model: EF35mm f/2 IS USM"}, "blank"},
+    {"Canon lens serial", &kCanon,
+     [](Note &n, bool says) {
+         n.undefined(0, 0x4019, says ? Bytes{0, 0, 0, 0x13, 0xE8, 0, 0, 0} : Bytes(8, 0));
+     },
+     0xA435, {'C', "Lens Serial Number: 00000013e8"}, "all zero"},
+    {"Canon firmware", &kCanon,
+     [](Note &n, bool says) { n.ascii(0, 0x0007, says ? "Firmware Version 1.00" : " \t"); },
+     0xA439, {'C', "Firmware Version: Firmware Version 1.00"}, "blank"},
+    {"Nikon serial 0x001D", &kNikon,
+     [](Note &n, bool says) { n.ascii(0, 0x001D, says ? "3105364" : "    "); }, 0xA431,
+     {'C', "Serial Number: 3105364"}, "blank"},
+    {"Nikon serial 0x00A0", &kNikon,
+     [](Note &n, bool says) { n.ascii(0, 0x00A0, says ? "NO= 3105364" : "NO=     "); }, 0xA431,
+     {'C', "Serial Number: 3105364"}, "blank"},
+    // An element over a zero denominator reads "n/a", which hides nothing.
+    {"Nikon lens range", &kNikon,
+     [](Note &n, bool says) {
+         const fx::Rat atlongest = says ? fx::Rat{45, 10} : fx::Rat{1, 0};
+         n.rationals(0, 0x0084, {{180, 10}, {700, 10}, {35, 10}, atlongest});
+     },
+     0xA432, {'I', "Lens Range: 18.0 - 70.0 mm; f/3.5 - f/4.5"}, "n/a"},
+    {"Olympus serial", &kOlympus,
+     [](Note &n, bool says) { n.ascii(kEquip, 0x0101, says ? "G21656736" : "  "); }, 0xA431,
+     {'C', "Serial Number: G21656736"}, "blank"},
+    {"Olympus body firmware", &kOlympus,
+     [](Note &n, bool) { n.longs(kEquip, 0x0104, {0x1102}); }, 0xA439,
+     {'C', "Body Firmware Version: 1.102"}, nullptr},
+    {"Olympus lens type", &kOlympus,
+     [](Note &n, bool says) {
+         n.bytes(kEquip, 0x0201, says ? Bytes{0, 0, 0x23, 0, 1, 0} : Bytes{2, 0, 0x10, 0x01, 0, 0});
+     },
+     0xA434, {'C', "Lens Type: Olympus Zuiko Digital ED 14-42mm F3.5-5.6"}, "unlisted"},
+    {"Olympus lens serial", &kOlympus,
+     [](Note &n, bool says) { n.ascii(kEquip, 0x0202, says ? "213022539" : ""); }, 0xA435,
+     {'C', "Lens Serial Number: 213022539"}, "blank"},
+    {"Olympus lens model", &kOlympus,
+     [](Note &n, bool says) { n.ascii(kEquip, 0x0203, says ? "OLYMPUS 14-42mm Lens" : " "); },
+     0xA434, {'C', "Lens Model: OLYMPUS 14-42mm Lens"}, "blank"},
+    {"Pentax serial", &kPentax,
+     [](Note &n, bool says) { n.ascii(0, 0x0229, says ? "4012345" : "   "); }, 0xA431,
+     {'C', "Serial Number: 4012345"}, "blank"},
+    {"Pentax lens type", &kPentax,
+     [](Note &n, bool says) { n.bytes(0, 0x003F, says ? Bytes{4, 252} : Bytes{9, 9}); }, 0xA434,
+     {'C', "Lens Type: smc PENTAX-DA 18-55mm F3.5-5.6 AL"}, "unlisted"},
+    {"Panasonic lens type", &kPanasonic,
+     [](Note &n, bool says) { n.ascii(0, 0x0051, says ? "LUMIX G VARIO 14-45/F3.5-5.6" : ""); },
+     0xA434, {'C', "Lens Type: LUMIX G VARIO 14-45/F3.5-5.6"}, "blank"},
+    {"Panasonic lens serial", &kPanasonic,
+     [](Note &n, bool says) { n.ascii(0, 0x0052, says ? "08JG1234" : "  "); }, 0xA435,
+     {'C', "Lens Serial Number: 08JG1234"}, "blank"},
+    {"Leica T lens type", &kLeicaT,
+     [](Note &n, bool says) { n.ascii(0, 0x0303, says ? "Summicron-T 1:2/23 ASPH." : "  "); },
+     0xA434, {'C', "Lens Type: Summicron-T 1:2/23 ASPH."}, "blank"},
+    {"Sigma serial", &kSigma,
+     [](Note &n, bool says) { n.ascii(0, 0x0002, says ? "02000019" : " "); }, 0xA431,
+     {'C', "Serial Number: 02000019"}, "blank"},
+    {"Sigma firmware", &kSigma,
+     [](Note &n, bool says) { n.ascii(0, 0x0017, says ? "1.04" : ""); }, 0xA439,
+     {'C', "Firmware Version: 1.04"}, "blank"},
+    {"Sanyo firmware", &kSanyo,
+     [](Note &n, bool says) { n.ascii(0, 0x0207, says ? "V06P-74" : "    "); }, 0xA439,
+     {'I', "Firmware Version: V06P-74"}, "blank"},
+};
+
+fx::Tiff picture(const Field &f, bool big, bool says) {
+    Note n = f.maker->note(big);
+    f.store(n, says);
+    fx::Tiff t = fx::makerpicture(big, f.maker->make, f.maker->model, n);
+    addstandard(t, f.standard);
+    return t;
+}
+
+bool has(const fx::Shown &s, const fx::Line &line) {
+    return std::find(s.lines.begin(), s.lines.end(), line) != s.lines.end();
+}
+
+TEST(Supersede, StandardLineMovesOnlyWhenTheMakerFieldSaysSomething) {
+    for (const Field &f : kFields)
+        for (bool big : {false, true})
+            for (bool says : {true, false}) {
+                if (!says && !f.quiet) continue;
+                SCOPED_TRACE(testing::Message() << f.what << (big ? ", MM" : ", II")
+                                                << (says ? ", says something" : ", ")
+                                                << (says ? "" : f.quiet));
+                const fx::Shown s = fx::show(picture(f, big, says));
+                EXPECT_EQ(s.err, "");
+                EXPECT_EQ(s.status, 0);
+                const std::string line = standard(f.standard).line();
+                if (says) {
+                    EXPECT_TRUE(has(s, f.shown)) << "no maker line " << f.shown;
+                    EXPECT_TRUE(has(s, {'O', line})) << "standard line not moved";
+                } else {
+                    EXPECT_TRUE(has(s, {'C', line})) << "standard line moved";
+                    EXPECT_FALSE(has(s, f.shown));
+                }
+            }
+}
+
+// Where maker and standard field say the same, the default listing has one
+// line, the maker's; the verbose listing adds the standard one.
+TEST(Supersede, SameOwnerInBothFieldsShowsOnceByDefault) {
+    struct Case {
+        const char *owner;  // the note's
+        std::vector<fx::Line> bydefault, verbose;  // the lines naming the owner
+    } cases[] = {
+        {"A. Smith", {{'C', "Owner Name: A. Smith"}}, {{'O', "Camera Owner: A. Smith"}}},
+        // A blank maker field hides nothing.
+        {"  ", {{'C', "Camera Owner: A. Smith"}}, {{'O', "Owner Name: "}}},
+    };
+    for (bool big : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "[" << c.owner << "]" << (big ? " MM" : " II"));
+            Note n(big);
+            n.ascii(0, 0x0009, c.owner);
+            fx::Tiff t = fx::makerpicture(big, "Canon", "Canon EOS 6D", n);
+            t.ascii(1, 0xA430, "A. Smith");
+            for (const auto &[opts, want] :
+                 {std::pair{std::vector<std::string>{}, c.bydefault},
+                  std::pair{std::vector<std::string>{"-v"}, c.verbose}}) {
+                const fx::Shown s = fx::show(t, opts);
+                EXPECT_EQ(s.err, "");
+                std::vector<fx::Line> got;
+                for (const fx::Line &l : s.lines)
+                    if (l.text.rfind("Owner Name: ", 0) == 0 ||
+                        l.text.rfind("Camera Owner: ", 0) == 0)
+                        got.push_back(l);
+                EXPECT_EQ(got, want) << (opts.empty() ? "default" : "-v");
+            }
+        }
+}
+
+}  // namespace
