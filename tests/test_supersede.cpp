@@ -17,21 +17,30 @@ namespace {
 using fx::Bytes;
 using fx::Note;
 
-// The standard tags the makers supersede, each stored in the Exif IFD, and
-// its text in the listing (for the text tags, the text stored).
+// The standard tags the makers supersede, each stored in the Exif IFD: its
+// section and text in the listing; the text tags store that text, the
+// others a SHORT.
 struct Standard {
     uint16_t tag;
+    char sec;
     const char *label, *text;
-    std::string line() const { return std::string(label) + ": " + text; }
+    int number = -1;
+    fx::Line line(char section) const { return {section, std::string(label) + ": " + text}; }
 };
 constexpr uint16_t kLensSpec = 0xA432;
 constexpr Standard kStandards[] = {
-    {0xA430, "Camera Owner", "J. Doe"},
-    {0xA431, "Camera Serial Number", "7654321"},
-    {kLensSpec, "Lens Focal and Aperture Range", "18.0 - 55.0 mm; f/3.5 - f/5.6"},
-    {0xA434, "Lens Model", "Some Zoom 18-55mm"},
-    {0xA435, "Lens Serial Number", "L0042"},
-    {0xA439, "Camera Firmware", "Ver 9.99"},
+    {0xA430, 'C', "Camera Owner", "J. Doe"},
+    {0xA431, 'C', "Camera Serial Number", "7654321"},
+    {kLensSpec, 'C', "Lens Focal and Aperture Range", "18.0 - 55.0 mm; f/3.5 - f/5.6"},
+    {0xA434, 'C', "Lens Model", "Some Zoom 18-55mm"},
+    {0xA435, 'C', "Lens Serial Number", "L0042"},
+    {0xA439, 'C', "Camera Firmware", "Ver 9.99"},
+    {0x8827, 'I', "ISO Speed Rating", "100", 100},
+    {0x9207, 'I', "Metering Mode", "Center Weighted Average", 2},
+    {0xA403, 'I', "White Balance", "Auto", 0},
+    {0xA408, 'I', "Contrast", "Normal", 0},
+    {0xA409, 'I', "Saturation", "Normal", 0},
+    {0xA40A, 'I', "Sharpness", "Normal", 0},
 };
 
 const Standard &standard(uint16_t tag) {
@@ -40,10 +49,13 @@ const Standard &standard(uint16_t tag) {
 }
 
 void addstandard(fx::Tiff &t, uint16_t tag) {
+    const Standard &s = standard(tag);
     if (tag == kLensSpec)
         t.rationals(1, tag, {{18, 1}, {55, 1}, {35, 10}, {56, 10}});
+    else if (s.number >= 0)
+        t.shorts(1, tag, {static_cast<uint16_t>(s.number)});
     else
-        t.ascii(1, tag, standard(tag).text);
+        t.ascii(1, tag, s.text);
 }
 
 // The maker notes, each in its own layout, in either byte order.
@@ -52,8 +64,9 @@ struct Maker {
     Note (*note)(bool big);
 };
 
-// The Olympus field goes into the Equipment sub-IFD, IFD 1 of the note.
-constexpr int kEquip = 1;
+// The Olympus fields go into the Equipment and Camera Settings sub-IFDs,
+// IFDs 1 and 2 of the note.
+constexpr int kEquip = 1, kCamset = 2;
 
 const Maker kCanon = {"Canon", "Canon EOS 6D", [](bool big) { return Note(big); }};
 const Maker kNikon = {"NIKON CORPORATION", "NIKON D300", [](bool big) {
@@ -65,7 +78,8 @@ const Maker kOlympus = {"OLYMPUS IMAGING CORP.", "E-420", [](bool big) {
                             Note n(big, Note::Base::Note);
                             n.lead("OLYMPUS\0").lead(big ? "MM" : "II").lead(Bytes{3, 0});
                             n.addifd();
-                            n.pointer(0, 0x2010, kEquip);
+                            n.addifd();
+                            n.pointer(0, 0x2010, kEquip).pointer(0, 0x2020, kCamset);
                             return n;
                         }};
 const Maker kPentax = {"PENTAX Corporation", "PENTAX K10D", [](bool big) {
@@ -152,6 +166,22 @@ const Field kFields[] = {
     {"Olympus lens model", &kOlympus,
      [](Note &n, bool says) { n.ascii(kEquip, 0x0203, says ? "OLYMPUS 14-42mm Lens" : " "); },
      0xA434, {'C', "Lens Model: OLYMPUS 14-42mm Lens"}, "blank"},
+    {"Olympus metering", &kOlympus, [](Note &n, bool) { n.shorts(kCamset, 0x0202, {5}); },
+     0x9207, {'I', "Metering Mode: ESP"}, nullptr},
+    {"Olympus white balance", &kOlympus, [](Note &n, bool) { n.shorts(kCamset, 0x0500, {18}); },
+     0xA403, {'I', "White Balance: 5300K (Fine Weather)"}, nullptr},
+    {"Pentax ISO", &kPentax, [](Note &n, bool) { n.shorts(0, 0x0014, {9}); }, 0x8827,
+     {'I', "ISO Speed: 200"}, nullptr},
+    {"Pentax metering", &kPentax, [](Note &n, bool) { n.shorts(0, 0x0017, {2}); }, 0x9207,
+     {'I', "Metering Mode: Spot"}, nullptr},
+    {"Pentax white balance", &kPentax, [](Note &n, bool) { n.shorts(0, 0x0019, {4}); }, 0xA403,
+     {'I', "White Balance: Tungsten"}, nullptr},
+    {"Pentax saturation", &kPentax, [](Note &n, bool) { n.shorts(0, 0x001F, {2, 0}); }, 0xA409,
+     {'I', "Saturation: Hard"}, nullptr},
+    {"Pentax contrast", &kPentax, [](Note &n, bool) { n.shorts(0, 0x0020, {2, 0}); }, 0xA408,
+     {'I', "Contrast: Hard"}, nullptr},
+    {"Pentax sharpness", &kPentax, [](Note &n, bool) { n.shorts(0, 0x0021, {2, 0}); }, 0xA40A,
+     {'I', "Sharpness: Hard"}, nullptr},
     {"Pentax serial", &kPentax,
      [](Note &n, bool says) { n.ascii(0, 0x0229, says ? "4012345" : "   "); }, 0xA431,
      {'C', "Serial Number: 4012345"}, "blank"},
@@ -201,12 +231,12 @@ TEST(Supersede, StandardLineMovesOnlyWhenTheMakerFieldSaysSomething) {
                 const fx::Shown s = fx::show(picture(f, big, says));
                 EXPECT_EQ(s.err, "");
                 EXPECT_EQ(s.status, 0);
-                const std::string line = standard(f.standard).line();
+                const Standard &st = standard(f.standard);
                 if (says) {
                     EXPECT_TRUE(has(s, f.shown)) << "no maker line " << f.shown;
-                    EXPECT_TRUE(has(s, {'O', line})) << "standard line not moved";
+                    EXPECT_TRUE(has(s, st.line('O'))) << "standard line not moved";
                 } else {
-                    EXPECT_TRUE(has(s, {'C', line})) << "standard line moved";
+                    EXPECT_TRUE(has(s, st.line(st.sec))) << "standard line moved";
                     EXPECT_FALSE(has(s, f.shown));
                 }
             }
