@@ -48,14 +48,15 @@ const Standard &standard(uint16_t tag) {
                          [tag](const Standard &s) { return s.tag == tag; });
 }
 
-void addstandard(fx::Tiff &t, uint16_t tag) {
+// The standard tag in IFD0 or in the Exif IFD.
+void addstandard(fx::Tiff &t, int ifd, uint16_t tag) {
     const Standard &s = standard(tag);
     if (tag == kLensSpec)
-        t.rationals(1, tag, {{18, 1}, {55, 1}, {35, 10}, {56, 10}});
+        t.rationals(ifd, tag, {{18, 1}, {55, 1}, {35, 10}, {56, 10}});
     else if (s.number >= 0)
-        t.shorts(1, tag, {static_cast<uint16_t>(s.number)});
+        t.shorts(ifd, tag, {static_cast<uint16_t>(s.number)});
     else
-        t.ascii(1, tag, s.text);
+        t.ascii(ifd, tag, s.text);
 }
 
 // The maker notes, each in its own layout, in either byte order.
@@ -208,11 +209,11 @@ const Field kFields[] = {
      {'I', "Firmware Version: V06P-74"}, "blank"},
 };
 
-fx::Tiff picture(const Field &f, bool big, bool says) {
+fx::Tiff picture(const Field &f, bool big, bool says, int ifd) {
     Note n = f.maker->note(big);
     f.store(n, says);
     fx::Tiff t = fx::makerpicture(big, f.maker->make, f.maker->model, n);
-    addstandard(t, f.standard);
+    addstandard(t, ifd, f.standard);
     return t;
 }
 
@@ -220,25 +221,31 @@ bool has(const fx::Shown &s, const fx::Line &line) {
     return std::find(s.lines.begin(), s.lines.end(), line) != s.lines.end();
 }
 
+// The listing of the field's picture, the field saying something or not
+// and the standard tag in that IFD.
+void expectlines(const Field &f, bool big, bool says, int ifd) {
+    SCOPED_TRACE(testing::Message() << f.what << (big ? ", MM" : ", II") << ", "
+                                    << (says ? "says something" : f.quiet)
+                                    << ", standard in IFD" << ifd);
+    const fx::Shown s = fx::show(picture(f, big, says, ifd));
+    EXPECT_EQ(s.err, "");
+    EXPECT_EQ(s.status, 0);
+    const Standard &st = standard(f.standard);
+    if (says) {
+        EXPECT_TRUE(has(s, f.shown)) << "no maker line " << f.shown;
+        EXPECT_TRUE(has(s, st.line('O'))) << "standard line not moved";
+    } else {
+        EXPECT_TRUE(has(s, st.line(st.sec))) << "standard line moved";
+        EXPECT_FALSE(has(s, f.shown));
+    }
+}
+
 TEST(Supersede, StandardLineMovesOnlyWhenTheMakerFieldSaysSomething) {
     for (const Field &f : kFields)
         for (bool big : {false, true})
-            for (bool says : {true, false}) {
-                if (!says && !f.quiet) continue;
-                SCOPED_TRACE(testing::Message() << f.what << (big ? ", MM" : ", II")
-                                                << (says ? ", says something" : ", ")
-                                                << (says ? "" : f.quiet));
-                const fx::Shown s = fx::show(picture(f, big, says));
-                EXPECT_EQ(s.err, "");
-                EXPECT_EQ(s.status, 0);
-                const Standard &st = standard(f.standard);
-                if (says) {
-                    EXPECT_TRUE(has(s, f.shown)) << "no maker line " << f.shown;
-                    EXPECT_TRUE(has(s, st.line('O'))) << "standard line not moved";
-                } else {
-                    EXPECT_TRUE(has(s, st.line(st.sec))) << "standard line moved";
-                    EXPECT_FALSE(has(s, f.shown));
-                }
+            for (int ifd : {0, 1}) {
+                expectlines(f, big, true, ifd);
+                if (f.quiet) expectlines(f, big, false, ifd);
             }
 }
 
