@@ -17,9 +17,8 @@ namespace {
 using fx::Bytes;
 using fx::Note;
 
-// The standard tags the makers supersede, each stored in the Exif IFD: its
-// section and text in the listing; the text tags store that text, the
-// others a SHORT.
+// The standard tags the makers supersede: the section and text of each in
+// the listing; the text tags store that text, the others a SHORT.
 struct Standard {
     uint16_t tag;
     char sec;
