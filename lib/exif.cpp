@@ -855,14 +855,14 @@ bool visible(uint16_t level) {
 // White space and control characters say nothing.
 bool says(unsigned char c) { return c > ' '; }
 
+}  // namespace
+
 bool saysnothing(const char *s, size_t n) {
     for (size_t i = 0; i < n; i++)
         if (says(static_cast<unsigned char>(s[i]))) return false;
     return true;
 }
 
-// The clean-up of every text value: control characters made '_', trailing
-// blanks cut.  Returns whether the text said nothing before.
 bool tidytext(std::string &s) {
     // In one pass: whether the text is all blank, and its control
     // characters made '_'.  What white space is left at its end is then
@@ -878,6 +878,8 @@ bool tidytext(std::string &s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return blank;
 }
+
+namespace {
 
 // The bytes of a value of one-byte elements, count of them: in the value
 // field when they fit it (copied into field), else where it points; null

@@ -586,6 +586,12 @@ void settextf(proprec &prop, size_t size, const char *fmt, ...)
 // fit.  Infinities and NaNs are written as to_chars writes them.
 char *fixedtext(char *buf, char *end, double x, int places);
 
+// Whether n characters hold nothing but white space and control characters.
+bool saysnothing(const char *s, size_t n);
+// The clean-up of every text value: control characters made '_', trailing
+// blanks cut.  Returns whether the text said nothing before.
+bool tidytext(std::string &s);
+
 // Gives prop a new text, a copy of text.
 void settext(proprec &prop, const char *text);
 // Gives prop a text of static storage, such as a value table's, lent

@@ -1096,7 +1096,10 @@ TEST(InterpCorpus, LaterTagsInRealPictures) {
           {'C', "Lens Model: XF50mmF2 R WR"},
           {'C', "Lens Focal and Aperture Range: 50.0 mm; f/2.0"},
           {'O', "Sensitivity Type: Standard Output Sensitivity"}}},
-        {"fuji/fujifilm_x_a5.jpg", {{'C', "Lens Serial Number: 8cA03605"}}},
+        // A blank copyright stays unsupported.
+        {"fuji/fujifilm_x_a5.jpg",
+         {{'C', "Lens Serial Number: 8cA03605"}, {'U', "Copyright: "}}},
+        {"canon/canon-eos-650d.jpg", {{'U', "Copyright: "}}},
         {"other/Apple.jpg",
          {{'C', "Lens Make: Apple"},
           {'C', "Lens Model: iPhone 7 back camera 3.99mm f/1.8"},

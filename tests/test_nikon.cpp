@@ -1439,15 +1439,25 @@ TEST(NikonCorpus, SerialAndLensRangeSupersedeTheStandardOnes) {
     EXPECT_EQ(serial->text, "-1000f46");
     EXPECT_EQ(serial->overrides, 0xA431);
     EXPECT_EQ(range->overrides, 0xA432);
+    // The standard table names both tags now: they are superseded.
     for (uint16_t tag : {0xA431, 0xA432}) {
         const proprec *std = r.find(tags, tag);
         ASSERT_TRUE(std) << std::hex << tag;
-        // Superseded once the standard table names the tag; an unnamed one
-        // is unsupported whatever supersedes it.
-        if (std::strcmp(std->name, "Unknown") != 0) {
-            EXPECT_EQ(std->level, LEVEL_OVERRIDDEN) << std->name;
-        }
+        EXPECT_EQ(std->level, LEVEL_OVERRIDDEN) << std->name;
     }
+    // In the listing: the note's lines where they were, the standard ones
+    // among the other properties, and the lens model, which no Nikon field
+    // repeats, where it was.
+    fx::RunResult run = fx::run(SHOTINFO_BIN, {"-a", "-u", file});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<fx::Line> listing = fx::parselisting(run.out);
+    for (const fx::Line &want : std::vector<fx::Line>{
+             {'C', "Serial Number: -1000f46"},
+             {'O', "Camera Serial Number: -1000f46"},
+             {'I', "Lens Range: 18.0 - 70.0 mm; f/3.5 - f/4.5"},
+             {'O', "Lens Focal and Aperture Range: 18.0 - 70.0 mm; f/3.5 - f/4.5"},
+             {'C', "Lens Model: 18.0-70.0 mm f/3.5-4.5"}})
+        EXPECT_EQ(std::count(listing.begin(), listing.end(), want), 1) << want;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, NikonPicture, testing::ValuesIn(fx::corpusfolder("nikon")),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -98,29 +99,6 @@ constexpr size_t TEXTSIZE = 32;
 
 // ---------------------------------------------------------------------------
 // Reading the note.
-
-// Bytes of one element of the type, or 0 for a type that is not listed.
-uint64_t typesize(uint16_t type) {
-    const fieldtype *t = ftypes;
-    while (t->type != 0 && t->type != type) t++;
-    return static_cast<uint64_t>(t->size);
-}
-
-// The smallest value offset among the entries whose value does not fit in
-// the four-byte field, or none when every value fits.
-std::optional<uint32_t> firstoutside(const ifdrec &ifd) {
-    const int big = ifd.tiff.bigendian;
-    std::optional<uint32_t> first;
-    for (int i = 0; i < ifd.numentries; i++) {
-        const unsigned char *e = ifd.entries + 12 * i;
-        const uint16_t type = static_cast<uint16_t>(exif2byte(e + 2, big));
-        const uint64_t bytes = typesize(type) * exif4byte(e + 4, big);
-        if (bytes <= 4) continue;
-        const uint32_t off = exif4byte(e + 8, big);
-        if (!first || off < *first) first = off;
-    }
-    return first;
-}
 
 // In a regular note the first outside value starts right after the IFD and
 // its next-IFD link.  One that starts earlier would overlap the entries: the

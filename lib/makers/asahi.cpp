@@ -9,6 +9,7 @@
 #include <string>
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -567,13 +568,6 @@ std::optional<uint32_t> firstelement(const proprec &prop, const tiffctx &ctx) {
     return ctx.get2(prop.rawval);
 }
 
-// A property its rule can give no text: shown only among the unsupported
-// ones, as its raw number.
-void notext(proprec &prop) {
-    prop.text.reset();
-    prop.level = LEVEL_UNKNOWN;
-}
-
 const char *pairtext(const pairdesc *rows, size_t nrows, uint32_t first, uint32_t second) {
     for (size_t i = 0; i < nrows; i++)
         if (rows[i].first == first && rows[i].second == second) return rows[i].descr;
@@ -591,13 +585,13 @@ void setpairtext(proprec &prop, const pairdesc (&rows)[N], uint32_t first, uint3
 // The row's table keyed by the first element.
 void firstelementtext(proprec &prop, const tiffctx &ctx) {
     const std::optional<uint32_t> v = firstelement(prop, ctx);
-    if (!v) return notext(prop);
+    if (!v) return unsupported(prop);
     settabletext(prop, descrof(findtag(asahi_tags3, prop.tagnum)->values, *v));
 }
 
 void versiontext(proprec &prop, const tiffctx &ctx) {
     const auto b = valuebytes(prop, ctx, 4);
-    if (!b) return notext(prop);
+    if (!b) return unsupported(prop);
     settextf(prop, 32, "%d.%d.%d.%d", (*b)[0], (*b)[1], (*b)[2], (*b)[3]);
 }
 
@@ -605,7 +599,7 @@ void versiontext(proprec &prop, const tiffctx &ctx) {
 // are a size and a variant.
 void resolutiontext(proprec &prop, const tiffctx &ctx) {
     if (prop.count == 1) return;
-    if (prop.count != 2 || prop.ftype != TIFF_SHORT) return notext(prop);
+    if (prop.count != 2 || prop.ftype != TIFF_SHORT) return unsupported(prop);
     const std::array<unsigned char, 4> b = fieldbytes(prop, ctx.bigendian);
     setpairtext(prop, asahi_res2, static_cast<uint32_t>(exif2byte(b.data(), ctx.bigendian)),
                 static_cast<uint32_t>(exif2byte(b.data() + 2, ctx.bigendian)));
@@ -626,7 +620,7 @@ bool othergrid(const propset &ps) {
 
 void afpointtext(proprec &prop, const propset &ps) {
     const std::optional<uint32_t> v = firstelement(prop, ps.mkrtiff);
-    if (!v) return notext(prop);
+    if (!v) return unsupported(prop);
     if (othergrid(ps))
         settextf(prop, 32, "%u", *v);
     else
@@ -635,7 +629,7 @@ void afpointtext(proprec &prop, const propset &ps) {
 
 void picturemodetext(proprec &prop, const tiffctx &ctx) {
     const auto b = valuebytes(prop, ctx, 3);
-    if (!b) return notext(prop);
+    if (!b) return unsupported(prop);
     setpairtext(prop, asahi_pictmode, (*b)[0], (*b)[1]);  // byte 2, the EV step, is not shown
 }
 
@@ -654,7 +648,7 @@ void appenddrive(std::string &text, const valdesc *table, unsigned byte) {
 
 void drivetext(proprec &prop, const tiffctx &ctx) {
     const auto b = valuebytes(prop, ctx, 4);
-    if (!b) return notext(prop);
+    if (!b) return unsupported(prop);
     std::string &text = prop.text.emplace(descrof(asahi_drive0, (*b)[0]));
     if ((*b)[1] != 0 && (*b)[1] != 255) appenddrive(text, asahi_drive1, (*b)[1]);
     if ((*b)[2] != 0) appenddrive(text, asahi_drive2, (*b)[2]);
@@ -663,15 +657,15 @@ void drivetext(proprec &prop, const tiffctx &ctx) {
 
 // Later bodies add bytes after the series and number.
 void lenstext(proprec &prop, const tiffctx &ctx) {
-    if (!onebyte(prop) || prop.count < 2) return notext(prop);
+    if (!onebyte(prop) || prop.count < 2) return unsupported(prop);
     const auto b = valuebytes(prop, ctx, prop.count);
-    if (!b) return notext(prop);
+    if (!b) return unsupported(prop);
     setpairtext(prop, asahi_lens, (*b)[0], (*b)[1]);
 }
 
 void shakereductiontext(proprec &prop, const tiffctx &ctx) {
     const auto b = valuebytes(prop, ctx, 4);
-    if (!b) return notext(prop);
+    if (!b) return unsupported(prop);
     settabletext(prop, descrof(asahi_sr, (*b)[1]));
 }
 
@@ -688,7 +682,7 @@ void shuttercounttext(proprec &prop, propset &ps) {
     const auto c = valuebytes(prop, ctx, 4);
     const auto d = date ? valuebytes(*date, ctx, 4) : std::nullopt;
     auto t = time ? valuebytes(*time, ctx, 3) : std::nullopt;
-    if (!c || !d || !t) return notext(prop);
+    if (!c || !d || !t) return unsupported(prop);
     t->push_back(0);
     settextf(prop, 32, "%u", bigendian4(*c) ^ bigendian4(*d) ^ (0xFFFFFFFFu - bigendian4(*t)));
 }
@@ -718,14 +712,6 @@ void camerainfo(proprec &info, propset &ps) {
     settextf(serial, 32, "%u", exif4byte(p + 16, ctx.bigendian));
 }
 
-// White space and control characters only, or nothing.
-bool blank(const proprec &prop) {
-    if (!prop.text) return true;
-    for (char c : *prop.text)
-        if (static_cast<unsigned char>(c) > ' ') return false;
-    return true;
-}
-
 // "Auto" is the mode the camera chose its speed in, not a speed: a speed
 // the standard tag records stays the one shown.
 bool autoiso(const proprec &prop, const propset &ps) {
@@ -737,7 +723,7 @@ bool autoiso(const proprec &prop, const propset &ps) {
 // A field that says nothing, or that its rule could not read, hides no
 // standard property.
 bool maysupersede(const proprec &prop) {
-    if (prop.level == LEVEL_UNKNOWN || blank(prop)) return false;
+    if (prop.level == LEVEL_UNKNOWN || !saysanything(prop)) return false;
     if (prop.tagnum == 0x003F) return prop.text->rfind("Unknown (", 0) != 0;
     return true;
 }

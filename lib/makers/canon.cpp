@@ -12,6 +12,7 @@
 #include <string>
 
 #include "canon.h"
+#include "makerutil.h"
 
 // Value tables: rows in match order, ended by the fallback row (-1).
 
@@ -336,12 +337,6 @@ const tagdef canon_tagsunk[] = {
 // Reading the arrays.
 
 namespace {
-
-int typesize(uint16_t type) {
-    const fieldtype *t = ftypes;
-    while (t->type != 0 && t->type != type) t++;
-    return t->size;
-}
 
 // The four bytes of the value field in file order.  A single SHORT keeps
 // only its first two bytes in rawval.
@@ -753,35 +748,14 @@ void serialtext(proprec &prop, const propset &ps) {
     prop.overrides = TAG_BODYSERIAL;
 }
 
-// A property its rule can give no text: shown only among the unsupported
-// ones, as its raw number.
-void notext(proprec &prop) {
-    prop.text.reset();
-    prop.level = LEVEL_UNKNOWN;
-}
-
-// White space and control characters only, or nothing.
-bool blank(const proprec &prop) {
-    if (!prop.text) return true;
-    for (char c : *prop.text)
-        if (static_cast<unsigned char>(c) > ' ') return false;
-    return true;
-}
-
-// A text field that says something stands in for the standard tag of the
-// same meaning; an empty one hides nothing.
-void supersedeunlessblank(proprec &prop, uint16_t tag) {
-    if (!blank(prop)) prop.overrides = tag;
-}
-
 void lensmodel(proprec &prop) {
-    if (!prop.text) return notext(prop);
+    if (!prop.text) return unsupported(prop);
     supersedeunlessblank(prop, TAG_LENSMODEL);
 }
 
 // Tag 0x0010, looked up by its whole 32-bit value.
 void modelidtext(proprec &prop) {
-    if (prop.ftype != TIFF_LONG || prop.count != 1) return notext(prop);
+    if (prop.ftype != TIFF_LONG || prop.count != 1) return unsupported(prop);
     for (const modelid &m : canon_modelid)
         if (m.id == prop.rawval) return settabletext(prop, m.name);
     settextf(prop, 32, "Unknown (0x%08X)", prop.rawval);
@@ -790,7 +764,7 @@ void modelidtext(proprec &prop) {
 // Tag 0x0096: text padded with 0xFF bytes; the 5D stores a binary record
 // under the same number.
 void internalserial(proprec &prop, const propset &ps) {
-    if (modelhas(ps, "EOS 5D") || !prop.text) return notext(prop);
+    if (modelhas(ps, "EOS 5D") || !prop.text) return unsupported(prop);
     std::string &s = *prop.text;
     while (!s.empty() && static_cast<unsigned char>(s.back()) == 0xFF) s.pop_back();
 }
@@ -801,7 +775,7 @@ void lensserial(proprec &prop, const tiffctx &ctx) {
     const unsigned char *p =
         onebyte && prop.count >= kLensSerialBytes ? ctx.at(prop.rawval, kLensSerialBytes) : nullptr;
     if (!p || std::all_of(p, p + kLensSerialBytes, [](unsigned char b) { return b == 0; }))
-        return notext(prop);
+        return unsupported(prop);
     settextf(prop, 32, "%02x%02x%02x%02x%02x", p[0], p[1], p[2], p[3], p[4]);
     prop.overrides = TAG_LENSSERIAL;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -232,13 +233,6 @@ constexpr size_t PERCENTSIZE = 15;
 // On (mode 2, shooting only)" (42 characters).
 constexpr size_t STABTEXTSIZE = 43;
 constexpr size_t TEXTSIZE = 32;
-
-// A property its rule could not read is listed only among the unsupported
-// ones, as its number.
-void unsupported(proprec &prop) {
-    prop.text.reset();
-    prop.level = LEVEL_UNKNOWN;
-}
 
 // The version's characters, least significant byte of the field first (the
 // stored order in a little-endian note), up to a NUL.

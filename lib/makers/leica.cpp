@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -210,29 +211,8 @@ void serialtext(proprec &prop, const tiffctx &ctx) {
     std::array<unsigned char, 4> field;
     const unsigned char *p = leadingbytes(prop, ctx, field);
     if (!p) return;
-    const size_t len = strnlen(reinterpret_cast<const char *>(p), prop.count);
-    std::string s(reinterpret_cast<const char *>(p), len);
-    bool blank = true;
-    for (char &c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u > ' ')
-            blank = false;
-        else if (u < ' ')
-            c = '_';
-    }
-    if (blank) s.clear();
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    prop.text = s;
-    if (s.empty()) prop.level = LEVEL_VERBOSE;
-}
-
-// True when the text has a character other than white space and control
-// characters: only such a text supersedes a standard one.
-bool saysanything(const proprec &prop) {
-    if (!prop.text) return false;
-    for (char c : *prop.text)
-        if (static_cast<unsigned char>(c) > ' ') return true;
-    return false;
+    prop.text = storedtext(p, prop.count);
+    if (prop.text->empty()) prop.level = LEVEL_VERBOSE;
 }
 
 // The Leica T's properties.  The lens is the only one with a standard tag
@@ -240,7 +220,7 @@ bool saysanything(const proprec &prop) {
 void leicat_prop(proprec &prop, const propset &ps) {
     switch (prop.tagnum) {
     case 0x0303:
-        if (saysanything(prop)) prop.overrides = TAG_LENSMODEL;
+        supersedeunlessblank(prop, TAG_LENSMODEL);
         break;
     case 0x040A:
         focustext(prop, ps.mkrtiff);

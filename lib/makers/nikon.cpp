@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -711,26 +712,6 @@ void serialtext(proprec &prop) {
     if (first != std::string::npos) s.erase(0, first);
 }
 
-// True when the text has a character other than white space and control
-// characters: only such a text supersedes a standard one.
-bool saysanything(const proprec &prop) {
-    if (!prop.text) return false;
-    for (char c : *prop.text)
-        if (static_cast<unsigned char>(c) > ' ') return true;
-    return false;
-}
-
-void supersede(proprec &prop, uint16_t tag) {
-    if (saysanything(prop)) prop.overrides = tag;
-}
-
-// A property its rule could not read is listed only among the unsupported
-// ones, as its number.
-void unsupported(proprec &prop) {
-    prop.text.reset();
-    prop.level = LEVEL_UNKNOWN;
-}
-
 // The record a property stores as bytes, of at least `need` bytes: its
 // `count` bytes at rawval, or null when it is shorter, is stored with wider
 // elements, or does not lie wholly inside the data.  Every record is longer
@@ -748,25 +729,6 @@ bool hasversion(const unsigned char *r) {
 
 bool isversion(const unsigned char *r, const char *version) {
     return memcmp(r, version, VERSIONSIZE) == 0;
-}
-
-// The characters of n stored bytes up to the first NUL, cleaned as ASCII
-// values are: control characters made "_", trailing blanks cut.  Empty
-// when none of them says anything.
-std::string storedtext(const unsigned char *p, size_t n) {
-    const size_t len = strnlen(reinterpret_cast<const char *>(p), n);
-    std::string s(reinterpret_cast<const char *>(p), len);
-    bool blank = true;
-    for (char &c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u > ' ')
-            blank = false;
-        else if (u < ' ')
-            c = '_';
-    }
-    if (blank) return {};
-    while (s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // The row's text, or none when the value is not listed.
@@ -888,7 +850,7 @@ void nikon_prop1(proprec &prop, propset &ps) {
         break;
     case 0x001D:
         if (!prop.text) unsupported(prop);
-        supersede(prop, TAG_BODYSERIAL);
+        supersedeunlessblank(prop, TAG_BODYSERIAL);
         break;
     case 0x001F:
         vrinfotext(prop, ps);
@@ -929,7 +891,7 @@ void nikon_prop1(proprec &prop, propset &ps) {
         break;
     case 0x00A0:
         serialtext(prop);
-        supersede(prop, TAG_BODYSERIAL);
+        supersedeunlessblank(prop, TAG_BODYSERIAL);
         break;
     case 0x00AA:
         prop.overrides = TAG_SATURATION;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "makerutil.h"
 #include "olympus.h"
 
 namespace {
@@ -472,15 +473,8 @@ std::string bitnames(const valdesc (&bits)[N], uint32_t value, const char *separ
 std::optional<std::string> asciitext(const subentry &e, const subifd &sub) {
     const unsigned char *p = sub.values(e);
     if (!p) return std::nullopt;
-    std::string s;
-    bool blank = true;
-    for (uint32_t i = 0; i < e.count && p[i]; i++) {
-        const char c = static_cast<char>(p[i]);
-        blank = blank && p[i] <= ' ';
-        s += p[i] < ' ' ? '_' : c;
-    }
-    if (blank) return std::nullopt;
-    while (s.back() == ' ') s.pop_back();
+    std::string s = storedtext(p, e.count);
+    if (s.empty()) return std::nullopt;
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -230,26 +231,6 @@ constexpr size_t kNumberText = 9;
 
 int16_t signed16(uint32_t rawval) { return static_cast<int16_t>(rawval & 0xFFFF); }
 
-// A property its rule could not read is listed only among the unsupported
-// ones, as its number.
-void unsupported(proprec &prop) {
-    prop.text.reset();
-    prop.level = LEVEL_UNKNOWN;
-}
-
-// True when the text has a character other than white space and control
-// characters: only such a text supersedes a standard one.
-bool saysanything(const proprec &prop) {
-    if (!prop.text) return false;
-    for (char c : *prop.text)
-        if (static_cast<unsigned char>(c) > ' ') return true;
-    return false;
-}
-
-void supersede(proprec &prop, uint16_t tag) {
-    if (saysanything(prop)) prop.overrides = tag;
-}
-
 // The internal serial: leading NUL bytes skipped, then the characters up to
 // the next NUL, cleaned as ASCII values are (control characters made "_",
 // trailing blanks cut).  Nothing left gives an empty text.
@@ -263,21 +244,8 @@ void intserialtext(proprec &prop, const propset &ps) {
     }
     const unsigned char *end = p + prop.count;
     while (p < end && *p == 0) p++;
-    const unsigned char *stop = p;
-    while (stop < end && *stop != 0) stop++;
-    std::string s(reinterpret_cast<const char *>(p), static_cast<size_t>(stop - p));
-    bool blank = true;
-    for (char &c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u > ' ')
-            blank = false;
-        else if (u < ' ')
-            c = '_';
-    }
-    if (blank) s.clear();
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    prop.text = s;
-    if (s.empty()) prop.level = LEVEL_VERBOSE;
+    prop.text = storedtext(p, static_cast<size_t>(end - p));
+    if (prop.text->empty()) prop.level = LEVEL_VERBOSE;
 }
 
 void scenemodetext(proprec &prop) {
@@ -315,11 +283,11 @@ void panasonic_prop(proprec &prop, propset &ps) {
         break;
     case TAG_LENSTYPE:
         if (!prop.text) unsupported(prop);
-        supersede(prop, TAG_LENSMODEL);
+        supersedeunlessblank(prop, TAG_LENSMODEL);
         break;
     case TAG_LENSSERIAL:
         if (!prop.text) unsupported(prop);
-        supersede(prop, TAG_LENSSERIALNUMBER);
+        supersedeunlessblank(prop, TAG_LENSSERIALNUMBER);
         break;
     case TAG_SCENEMODE:
         scenemodetext(prop);

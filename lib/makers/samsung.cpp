@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -94,29 +95,6 @@ bool versionfirst(uint64_t offset, const tiffctx &ctx) {
     return ctx.get2(offset + 2) == 1u && ctx.get2(offset + 4) == uint32_t{TIFF_UNDEFINED} &&
            ctx.get4(offset + 6) == 4u &&
            ctx.matches(offset + 10, samsung_version, sizeof samsung_version);
-}
-
-// Bytes of one element of the type, or 0 for a type that is not listed.
-uint64_t typesize(uint16_t type) {
-    const fieldtype *t = ftypes;
-    while (t->type != 0 && t->type != type) t++;
-    return static_cast<uint64_t>(t->size);
-}
-
-// The smallest value offset among the entries whose value does not fit in
-// the four-byte field, or none when every value fits.
-std::optional<uint32_t> firstoutside(const ifdrec &ifd) {
-    const int big = ifd.tiff.bigendian;
-    std::optional<uint32_t> first;
-    for (int i = 0; i < ifd.numentries; i++) {
-        const unsigned char *e = ifd.entries + 12 * i;
-        const uint16_t type = static_cast<uint16_t>(exif2byte(e + 2, big));
-        const uint64_t bytes = typesize(type) * exif4byte(e + 4, big);
-        if (bytes <= 4) continue;
-        const uint32_t off = exif4byte(e + 8, big);
-        if (!first || off < *first) first = off;
-    }
-    return first;
 }
 
 // The byte order in which the note is a version-0100 IFD, the picture's

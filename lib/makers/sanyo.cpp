@@ -2,6 +2,7 @@
 // count from the picture's TIFF header, after an optional "SANYO" signature.
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -201,15 +202,6 @@ void digizoom(proprec &prop, propset &ps) {
         settextf(prop, 32, "x%.1f", static_cast<double>(num) / den);
 }
 
-// Whether the text has more than white space and control characters: only
-// such a field supersedes the standard tag that records the same.
-bool sayssomething(const proptext &text) {
-    if (!text) return false;
-    for (char c : *text)
-        if (static_cast<unsigned char>(c) > ' ') return true;
-    return false;
-}
-
 }  // namespace
 
 std::vector<ifdrec> sanyo_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
@@ -234,7 +226,7 @@ void sanyo_prop(proprec &prop, propset &ps) {
         settabletext(prop, descrof(sanyo_offon, prop.rawval != 0 ? 1 : 0));
         break;
     case TAG_FIRMWARE:
-        if (sayssomething(prop.text)) prop.overrides = 0xA439;  // CameraFirmware
+        supersedeunlessblank(prop, 0xA439);  // CameraFirmware
         break;
     default:
         break;

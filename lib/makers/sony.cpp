@@ -13,6 +13,7 @@
 #include <string>
 
 #include "exif.h"
+#include "makerutil.h"
 
 namespace {
 
@@ -459,12 +460,6 @@ std::vector<ifdrec> readsemc(uint32_t offset, tiffctx &ctx) {
 
 // ---------------------------------------------------------------------------
 // Formatting.
-
-size_t typesize(uint16_t type) {
-    const fieldtype *t = ftypes;
-    while (t->type != 0 && t->type != type) t++;
-    return static_cast<size_t>(t->size);
-}
 
 // The shot information block when it is long enough, lies wholly inside
 // the data and begins with its byte-order mark; null otherwise.
