@@ -57,3 +57,22 @@ function(shot_same_output wanted_program got_program file)
     shot_fail("${got_program} ${file} printed\n${got}\nwanted\n${wanted}")
   endif()
 endfunction()
+
+# Fails unless the file was made by gzip -9n (no name and no time in its
+# header, the most compression) and unpacks, with GZIP, to the bytes of the
+# file wanted.
+function(shot_same_gunzipped wanted gz)
+  # ID1 ID2, deflate, no flags (so no name), time 0, extra flags 2 (-9).
+  file(READ "${gz}" header LIMIT 9 HEX)
+  if(NOT header STREQUAL "1f8b08000000000002")
+    shot_fail("${gz} does not start as gzip -9n writes: ${header}")
+  endif()
+  set(plain "${SCRATCH}/gunzipped")
+  execute_process(COMMAND "${GZIP}" -dc "${gz}" OUTPUT_FILE "${plain}"
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc STREQUAL "0")
+    shot_fail("${GZIP} -dc ${gz}\nexit status ${rc}\n${err}")
+  endif()
+  shot_same_file("${wanted}" "${plain}")
+  file(REMOVE "${plain}")
+endfunction()

@@ -1,7 +1,17 @@
 # Debian package of the three programs and their manual pages:
 #   cpack -G DEB          (in the build folder; or: cmake --build <build> --target package)
-# It installs into /usr: /usr/bin/shotinfo, shotclock, shotnote and
-# /usr/share/man/man1/shotinfo.1, shotclock.1, shotnote.1.
+# It installs into /usr: /usr/bin/shotinfo, shotclock, shotnote,
+# /usr/share/man/man1/shotinfo.1.gz, shotclock.1.gz, shotnote.1.gz, and the
+# package's copyright and changelog.gz in /usr/share/doc/shotinfo.
+
+# The copyright and the changelog (compressed, as Debian wants it) are the
+# install component "debian": a plain cmake --install leaves them out, since
+# only the package needs them, and CPack installs them beside the rest.
+include(${CMAKE_CURRENT_LIST_DIR}/debian/Gzip.cmake)
+shot_gzip(shot_debian_changelog ${PROJECT_BINARY_DIR}/debian
+  ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${shot_debian_changelog_files}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(SHOT_PACKAGE_MAINTAINER "shotinfo developers <shotinfo@example.org>" CACHE STRING
     "Maintainer field of the Debian package: name <address>")
@@ -23,6 +33,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "AVIF, CR3, PNG, WebP and JPEG XL, and rewrite them in place; Exif"
   "data that is compressed is only read.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The default install, then the component that it leaves out.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 # The folders of the package (usr, usr/bin, ...) are made with the
 # packager's umask; this sets them to rwxr-xr-x before the package is built.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageDirModes.cmake)
@@ -46,8 +60,9 @@ endif()
 set(shot_programs shotinfo shotclock shotnote)
 string(JOIN "," shot_program_list ${shot_programs})
 
-# cmake --install into a scratch prefix: the programs in bin, the pages in
-# share/man/man1, and nothing else.
+# cmake --install into a scratch prefix: the programs in bin, the compressed
+# pages in share/man/man1, and nothing else; removed through the install
+# manifest, it leaves no folder of its own.
 add_test(NAME install_layout
   COMMAND ${CMAKE_COMMAND}
     -DBUILD_DIR=${PROJECT_BINARY_DIR}
@@ -56,20 +71,24 @@ add_test(NAME install_layout
     -DBINDIR=${CMAKE_INSTALL_BINDIR}
     -DMANDIR=${CMAKE_INSTALL_MANDIR}
     -DPROGRAMS=${shot_program_list}
+    -DGZIP=${SHOT_GZIP}
     -DMAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}/man
     -DSHOTINFO=$<TARGET_FILE:shotinfo>
     -DSAMPLE=${PROJECT_BINARY_DIR}/sample.jpg
     -P ${PROJECT_SOURCE_DIR}/cmake/CheckInstall.cmake)
 
 # cpack -G DEB into a scratch folder, then the package's control fields and
-# contents as dpkg-deb reads them.
+# contents as dpkg-deb reads them, and lintian's verdict.
 find_program(SHOT_DPKG_DEB dpkg-deb DOC "dpkg-deb, for the check of the Debian package")
 find_program(SHOT_DPKG dpkg DOC "dpkg, for the package architecture")
+find_program(SHOT_LINTIAN lintian DOC "lintian, for the check of the Debian package")
 add_test(NAME package_deb
   COMMAND ${CMAKE_COMMAND}
     -DCPACK=${CMAKE_CPACK_COMMAND}
     -DDPKG_DEB=${SHOT_DPKG_DEB}
     -DDPKG=${SHOT_DPKG}
+    -DLINTIAN=${SHOT_LINTIAN}
+    -DGZIP=${SHOT_GZIP}
     -DBUILD_DIR=${PROJECT_BINARY_DIR}
     -DCONFIG=$<CONFIG>
     -DSCRATCH=${PROJECT_BINARY_DIR}/check-package
@@ -79,6 +98,7 @@ add_test(NAME package_deb
     -DSUMMARY=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
     -DPROGRAMS=${shot_program_list}
     -DMAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}/man
+    -DDEBIAN_SOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/debian
     -DSHOTINFO=$<TARGET_FILE:shotinfo>
     -DSAMPLE=${PROJECT_BINARY_DIR}/sample.jpg
     -P ${PROJECT_SOURCE_DIR}/cmake/CheckPackage.cmake)
