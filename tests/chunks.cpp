@@ -50,7 +50,8 @@ std::vector<uint32_t> Chunked::boundaries() const {
 // PNG.
 
 uint32_t crc32of(const Bytes &b) {
-    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), b.data(), static_cast<uInt>(b.size())));
+    return static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), b.data(), static_cast<uInt>(b.size())));
 }
 
 Bytes deflated(const std::string &text) {
@@ -207,7 +208,14 @@ Bytes Webp::build() const {
 // ---------------------------------------------------------------------------
 // For the tests of the walks.
 
-Tiff chunkpicture(bool bigendian, const std::string &model) {
+Bytes asciicomment(const std::string &text) {
+    Bytes comment = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+    put(comment, text);
+    comment.resize(kCommentSize, ' ');
+    return comment;
+}
+
+Tiff chunkpicture(bool bigendian, const Shot &shot) {
     Note note(bigendian, Note::Base::Header);
     note.lead(Bytes{'N', 'i', 'k', 'o', 'n', 0, 0x02, 0x10, 0, 0}).tiffheader();
     note.shorts(0, 0x0002, {0, 200});
@@ -216,17 +224,27 @@ Tiff chunkpicture(bool bigendian, const std::string &model) {
     Tiff t(bigendian);
     const int exififd = t.addifd();
     t.ascii(0, 0x010F, "NIKON CORPORATION");
-    t.ascii(0, 0x0110, model);
-    t.ascii(0, kTagCreated, "2024:05:06 07:08:09");
+    t.ascii(0, 0x0110, shot.model);
+    t.ascii(0, 0x0132, shot.created);
     t.pointer(0, 0x8769, exififd);
-    t.ascii(exififd, kTagGenerated, "2024:05:06 07:08:01");
-    t.ascii(exififd, kTagDigitized, "2024:05:06 07:08:02");
-    Bytes comment = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
-    put(comment, std::string("Harbour at dawn"));
-    comment.resize(8 + 32, ' ');
-    t.undefined(exififd, kTagComment, comment);
+    t.ascii(exififd, 0x9003, shot.generated);
+    t.ascii(exififd, 0x9004, shot.digitized);
+    t.undefined(exififd, 0x9286,
+                shot.comment.empty() ? asciicomment("Harbour at dawn") : shot.comment);
     t.note(exififd, 0x927C, note);
     return t;
+}
+
+std::vector<Change> changes(const std::string &shotclock, const std::string &shotnote) {
+    Shot later, trip, blank;
+    later.created = "2024:05:06 08:08:09";
+    later.generated = "2024:05:06 08:08:01";
+    later.digitized = "2024:05:06 08:08:02";
+    trip.comment = asciicomment("Zoo trip");  // 5A 6F 6F: digits A-F too
+    blank.comment = Bytes(kCommentSize, 0);
+    return {{"shotclock -w", shotclock, {"-w", "-f", "-v+1H"}, later},
+            {"shotnote -w", shotnote, {"-f", "-w", "Zoo trip"}, trip},
+            {"shotnote -b", shotnote, {"-f", "-b"}, blank}};
 }
 
 bool parserwarning(const std::string &message) {

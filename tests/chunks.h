@@ -115,10 +115,37 @@ constexpr uint8_t kVp8xExif = 0x08;  // the VP8X flag of an EXIF chunk
 // A picture for the containers to hold: a Nikon's Make and the model,
 // the three timestamps, a user comment, and a Nikon note with a TIFF
 // header of its own, whose offsets count from that header wherever the
-// data lies.
-Tiff chunkpicture(bool bigendian, const std::string &model = "NIKON D70");
-constexpr uint16_t kTagCreated = 0x0132, kTagGenerated = 0x9003, kTagDigitized = 0x9004,
-                   kTagComment = 0x9286;
+// data lies.  The values the writers change are given; the data's layout
+// stays the same whatever they are.
+struct Shot {
+    std::string model = "NIKON D70";
+    std::string created = "2024:05:06 07:08:09";    // DateTime, IFD0
+    std::string generated = "2024:05:06 07:08:01";  // DateTimeOriginal, Exif IFD
+    std::string digitized = "2024:05:06 07:08:02";  // DateTimeDigitized, Exif IFD
+    Bytes comment;  // the whole UserComment value; empty: "Harbour at dawn"
+};
+constexpr size_t kCommentSize = 40;
+// A UserComment value: the ASCII code, the text, spaces up to kCommentSize.
+Bytes asciicomment(const std::string &text);
+
+Tiff chunkpicture(bool bigendian, const Shot &shot);
+inline Tiff chunkpicture(bool bigendian, const std::string &model = "NIKON D70") {
+    Shot shot;
+    shot.model = model;
+    return chunkpicture(bigendian, shot);
+}
+
+// A run of a writer on a picture made with chunkpicture (its arguments,
+// the file's name to follow), and the picture's values after it.
+struct Change {
+    const char *what;
+    std::string program;
+    std::vector<std::string> args;
+    Shot after;
+};
+// shotclock -w moving the timestamps an hour on, shotnote -w with a new
+// comment, shotnote -b blanking it; all without questions.
+std::vector<Change> changes(const std::string &shotclock, const std::string &shotnote);
 
 // Whether a line of standard error, after the program's name, is one of
 // the Exif parser's own warnings.

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "chunks.h"
-#include "corpus.h"
+#include "container.h"
 #include "listing.h"
 #include "runner.h"
 
@@ -21,8 +20,9 @@ namespace {
 using fx::Bytes;
 
 const std::string kInfo = SHOTINFO_BIN;
-// The format corpus lies beside the camera pictures.
-const std::string kFormats = std::filesystem::path(SHOT_CORPUS_DIR).parent_path() / "formats";
+const std::string kClock = SHOTCLOCK_BIN;
+const std::string kNote = SHOTNOTE_BIN;
+const std::string kFormats = SHOT_FORMATS_DIR;
 
 std::string msg(const std::string &text) { return kInfo + ": " + text + "\n"; }
 const std::string kBroken = "invalid PNG chunk structure";
@@ -62,10 +62,12 @@ struct Place {
     std::function<fx::Png(const Bytes &tiff)> make;  // the file
     size_t chunk;                                    // the chunk holding it
     uint32_t skip;  // bytes from that chunk's data to the block's offset
+    bool writable = true;
 };
 
-fx::Png profilepng(const std::string &type, const Bytes &data, bool afterimage = false) {
-    return fx::pngwith(type, data, afterimage);
+// A raw profile of "Exif\0\0" and the TIFF data.
+std::string exifprofile(const Bytes &tiff, bool upper = false, size_t line = 72) {
+    return fx::rawprofile(cat(kPrefix, tiff), upper, line);
 }
 
 std::string crlf(const std::string &text) {
@@ -77,51 +79,60 @@ std::string crlf(const std::string &text) {
 const std::vector<Place> &places() {
     using namespace fx;
     static const std::vector<Place> v = {
-        {"eXIf before IDAT", "PNG eXIf chunk", [](const Bytes &t) { return pngwith("eXIf", t); }, 1, 0},
-        {"eXIf after IDAT", "PNG eXIf chunk", [](const Bytes &t) { return pngwith("eXIf", t, true); }, 2,
+        {"eXIf before IDAT", "PNG eXIf chunk", [](const Bytes &t) { return pngwith("eXIf", t); }, 1,
          0},
+        {"eXIf after IDAT", "PNG eXIf chunk",
+         [](const Bytes &t) { return pngwith("eXIf", t, true); }, 2, 0},
         {"eXIf after Exif\\0\\0", "PNG eXIf chunk",
          [](const Bytes &t) { return pngwith("eXIf", cat(kPrefix, t)); }, 1, 6},
         {"eXIf with a wrong CRC", "PNG eXIf chunk",
-         [](const Bytes &t) { return Png().header().badcrc("eXIf", t).image().end(); }, 1, 0},
+         [](const Bytes &t) { return Png().header().badcrc("eXIf", t).image().end(); }, 1, 0,
+         false},
         {"tEXt, lower case", "PNG tEXt raw profile",
-         [](const Bytes &t) {
-             return profilepng("tEXt", textdata(kProfileKeyword, rawprofile(cat(kPrefix, t))));
-         },
+         [](const Bytes &t) { return pngwith("tEXt", textdata(kProfileKeyword, exifprofile(t))); },
          1, 0},
+        {"tEXt with a wrong CRC", "PNG tEXt raw profile",
+         [](const Bytes &t) {
+             return Png()
+                 .header()
+                 .badcrc("tEXt", textdata(kProfileKeyword, exifprofile(t)))
+                 .image()
+                 .end();
+         },
+         1, 0, false},
         {"tEXt, upper case, after IDAT", "PNG tEXt raw profile",
          [](const Bytes &t) {
-             return profilepng("tEXt", textdata(kProfileKeyword, rawprofile(cat(kPrefix, t), true)), true);
+             return pngwith("tEXt", textdata(kProfileKeyword, exifprofile(t, true)), true);
          },
          2, 0},
         {"tEXt of an APP1 profile", "PNG tEXt raw profile",
          [](const Bytes &t) {
-             return profilepng("tEXt", textdata("Raw profile type APP1", rawprofile(cat(kPrefix, t), false, 72, "APP1")));
+             return pngwith("tEXt", textdata("Raw profile type APP1",
+                                             rawprofile(cat(kPrefix, t), false, 72, "APP1")));
          },
          1, 0},
         {"tEXt of the TIFF data alone", "PNG tEXt raw profile",
-         [](const Bytes &t) { return profilepng("tEXt", textdata(kProfileKeyword, rawprofile(t))); }, 1, 0},
+         [](const Bytes &t) { return pngwith("tEXt", textdata(kProfileKeyword, rawprofile(t))); },
+         1, 0},
         {"tEXt in lines of 10 ending in CR LF", "PNG tEXt raw profile",
          [](const Bytes &t) {
-             return profilepng("tEXt", textdata(kProfileKeyword, crlf(rawprofile(cat(kPrefix, t), false, 10))));
+             return pngwith("tEXt", textdata(kProfileKeyword, crlf(exifprofile(t, false, 10))));
          },
          1, 0},
         {"zTXt", "PNG zTXt raw profile",
-         [](const Bytes &t) {
-             return profilepng("zTXt", ztxtdata(kProfileKeyword, rawprofile(cat(kPrefix, t))));
-         },
-         1, 0},
+         [](const Bytes &t) { return pngwith("zTXt", ztxtdata(kProfileKeyword, exifprofile(t))); },
+         1, 0, false},
         {"iTXt", "PNG iTXt raw profile",
          [](const Bytes &t) {
-             return profilepng("iTXt", itxtdata(kProfileKeyword, rawprofile(cat(kPrefix, t)), false, "en",
-                                                "Rohprofil"));
+             return pngwith("iTXt",
+                            itxtdata(kProfileKeyword, exifprofile(t), false, "en", "Rohprofil"));
          },
          1, 0},
         {"iTXt, compressed", "PNG iTXt raw profile",
          [](const Bytes &t) {
-             return profilepng("iTXt", itxtdata(kProfileKeyword, rawprofile(cat(kPrefix, t)), true));
+             return pngwith("iTXt", itxtdata(kProfileKeyword, exifprofile(t), true));
          },
-         1, 0},
+         1, 0, false},
     };
     return v;
 }
@@ -158,10 +169,10 @@ TEST(PngRead, SeveralBlocksInFileOrder) {
                c = chunkpicture(false, "Gamma");
     Png png;
     png.header()
-        .chunk("tEXt", textdata(kProfileKeyword, rawprofile(cat(kPrefix, a.build()))))
+        .chunk("tEXt", textdata(kProfileKeyword, exifprofile(a.build())))
         .image()
         .exif(b.build())
-        .chunk("zTXt", ztxtdata(kProfileKeyword, rawprofile(cat(kPrefix, c.build()))))
+        .chunk("zTXt", ztxtdata(kProfileKeyword, exifprofile(c.build())))
         .end();
     const Bytes file = png.build();
     const RunResult r = info(file);
@@ -184,7 +195,8 @@ TEST(PngRead, SeveralBlocksInFileOrder) {
 
 // Chunks after IEND are not part of the picture.
 TEST(PngRead, NothingAfterIend) {
-    const Bytes after = fx::Png().header().image().end().exif(fx::chunkpicture(false).build()).build();
+    const Bytes after =
+        fx::Png().header().image().end().exif(fx::chunkpicture(false).build()).build();
     const fx::RunResult r = info(after);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -200,7 +212,7 @@ TEST(PngRead, NoExifDataNoWarning) {
     brokenstream.resize(brokenstream.size() / 2);
     Bytes unknownmethod = ztxtdata(kProfileKeyword, profile);
     unknownmethod[sizeof kProfileKeyword] = 1;
-    const std::string xmp = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>";
+    const std::string xmp("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41);
     const struct {
         const char *what;
         Png png;
@@ -210,15 +222,20 @@ TEST(PngRead, NoExifDataNoWarning) {
         {"a comment", pngwith("tEXt", textdata("Comment", profile))},
         {"another profile", pngwith("tEXt", textdata("Raw profile type iptc", profile))},
         {"a keyword with no NUL", pngwith("tEXt", Bytes(profile.begin(), profile.end()))},
-        {"a profile of XMP", pngwith("tEXt", textdata("Raw profile type APP1", rawprofile(Bytes(xmp.begin(), xmp.end()))))},
-        {"no length line", pngwith("tEXt", textdata(kProfileKeyword, "\nexif\n4578696600004d4d002a\n"))},
+        {"a profile of XMP", pngwith("tEXt", textdata("Raw profile type APP1",
+                                                      rawprofile(Bytes(xmp.begin(), xmp.end()))))},
+        {"no length line",
+         pngwith("tEXt", textdata(kProfileKeyword, "\nexif\n4578696600004d4d002a\n"))},
         {"length 0", pngwith("tEXt", textdata(kProfileKeyword, "\nexif\n       0\n"))},
-        {"a length beyond what is held", pngwith("tEXt", textdata(kProfileKeyword, "\nexif\n99999999\n" + profile.substr(15)))},
+        {"a length beyond what is held",
+         pngwith("tEXt", textdata(kProfileKeyword, "\nexif\n99999999\n" + profile.substr(15)))},
         {"no digits", pngwith("tEXt", textdata(kProfileKeyword, "\nexif\n      20\n"))},
-        {"digits not of Exif data", pngwith("tEXt", textdata(kProfileKeyword, rawprofile(Bytes(20, 0x41))))},
+        {"digits not of Exif data",
+         pngwith("tEXt", textdata(kProfileKeyword, rawprofile(Bytes(20, 0x41))))},
         {"a broken compressed stream", pngwith("zTXt", brokenstream)},
         {"an unknown compression method", pngwith("zTXt", unknownmethod)},
-        {"an iTXt with no translated keyword", pngwith("iTXt", textdata(kProfileKeyword, std::string("\1\0en\0", 5)))},
+        {"an iTXt with no translated keyword",
+         pngwith("iTXt", textdata(kProfileKeyword, std::string("\1\0en\0", 5)))},
         {"an empty eXIf", pngwith("eXIf", {})},
         {"an eXIf of 7 bytes", pngwith("eXIf", Bytes(exifdata.begin() + 6, exifdata.begin() + 13))},
         {"an eXIf of no TIFF data", pngwith("eXIf", Bytes(40, 'x'))},
@@ -234,20 +251,21 @@ TEST(PngRead, NoExifDataNoWarning) {
 }
 
 // Compressed text is looked at up to 16 MiB: a profile whose last digit
-// lies within them is read, one that needs a byte more is not.
+// lies within them is read, one that needs a byte more is not.  The
+// compressed chunks of a file share the 16 MiB.
 TEST(PngRead, InflatedTextIsBounded) {
     using namespace fx;
-    const uint64_t kMaxHeld = 16 << 20;
-    Bytes data = cat(kPrefix, chunkpicture(false).build());
+    const uint64_t max = formats::kMaxHeld;
+    Bytes data = cat(kPrefix, chunkpicture(false, "Large").build());
     data.resize(8000000, 0);
     const std::string plain = rawprofile(data);
-    ASSERT_LT(plain.size(), kMaxHeld);
+    ASSERT_LT(plain.size(), max);
     // The name line fills the text up to `size` bytes, its last newline
     // included.
     auto text = [&](uint64_t size) {
         return rawprofile(data, false, 72, "exif" + std::string(size - plain.size(), '_'));
     };
-    for (const auto &[size, readable] : {std::pair{kMaxHeld, true}, {kMaxHeld + 1, true}, {kMaxHeld + 2, false}}) {
+    for (const auto &[size, readable] : {std::pair{max, true}, {max + 1, true}, {max + 2, false}}) {
         SCOPED_TRACE(size);
         const std::string t = text(size);
         ASSERT_EQ(t.size(), size);
@@ -255,12 +273,30 @@ TEST(PngRead, InflatedTextIsBounded) {
         if (readable) {
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.err, "");
-            EXPECT_NE(r.out.find("Equipment Make: NIKON CORPORATION"), std::string::npos);
+            EXPECT_NE(r.out.find("Camera Model: Large\n"), std::string::npos);
         } else {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, msg("compressed Exif data too large") + msg(kNoExif));
         }
     }
+
+    // After a profile of 16 MiB less a byte, a small one is not read; an
+    // uncompressed one is.
+    const Bytes small = cat(kPrefix, chunkpicture(false, "Small").build());
+    const RunResult r = info(Png()
+                                 .header()
+                                 .chunk("zTXt", ztxtdata(kProfileKeyword, text(max - 1)))
+                                 .chunk("zTXt", ztxtdata(kProfileKeyword, rawprofile(small)))
+                                 .chunk("tEXt", textdata(kProfileKeyword, rawprofile(small)))
+                                 .image()
+                                 .end()
+                                 .build());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, msg("compressed Exif data too large"));
+    std::vector<std::string> models;
+    for (const std::string &line : splitlines(r.out))
+        if (line.rfind("Camera Model: ", 0) == 0) models.push_back(line);
+    EXPECT_EQ(models, (std::vector<std::string>{"Camera Model: Large", "Camera Model: Small"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -276,7 +312,8 @@ struct Twoblocks {
         png.header()
             .exif(chunkpicture(true, "Alpha").build())
             .image()
-            .chunk("tEXt", textdata(kProfileKeyword, rawprofile(cat(kPrefix, chunkpicture(false, "Beta").build()))))
+            .chunk("tEXt",
+                   textdata(kProfileKeyword, exifprofile(chunkpicture(false, "Beta").build())))
             .end();
         file = png.build();
     }
@@ -298,7 +335,8 @@ TEST(PngDamage, CutFiles) {
     for (size_t cut : cuts) {
         if (cut < 8 || cut >= f.file.size()) continue;
         SCOPED_TRACE("cut at " + std::to_string(cut));
-        const fx::RunResult r = info(Bytes(f.file.begin(), f.file.begin() + static_cast<long>(cut)));
+        const fx::RunResult r =
+            info(Bytes(f.file.begin(), f.file.begin() + static_cast<long>(cut)));
         const bool atboundary = std::find(bounds.begin(), bounds.end(), cut) != bounds.end();
         const bool alpha = cut >= bounds[2], beta = cut >= bounds[4];
         std::string err = atboundary ? "" : msg(kBroken);
@@ -343,7 +381,8 @@ TEST(PngDamage, ChangedBytes) {
     const uint32_t exif = f.png.dataat(1), profile = f.png.dataat(3);
     for (uint32_t at = exif; at < exif + f.png.datasize(1); at += 3) positions.push_back(at);
     for (uint32_t at = profile; at < profile + 40; at++) positions.push_back(at);
-    for (uint32_t at = profile + 40; at < profile + f.png.datasize(3); at += 23) positions.push_back(at);
+    for (uint32_t at = profile + 40; at < profile + f.png.datasize(3); at += 23)
+        positions.push_back(at);
     for (uint32_t at : positions)
         for (uint8_t mask : {0x01, 0xFF}) {
             Bytes file = f.file;
@@ -352,6 +391,65 @@ TEST(PngDamage, ChangedBytes) {
             EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << at;
             for (const std::string &m : messages(r.err))
                 EXPECT_TRUE(m == kNoExif || fx::parserwarning(m)) << "byte " << at << ": " << m;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Writing in place.
+
+fx::RunResult runon(const std::string &file, const fx::Change &c) {
+    std::vector<std::string> args = c.args;
+    args.push_back(file);
+    return fx::run(c.program, args);
+}
+
+// The file after a write is the file built around the changed TIFF data:
+// the values' bytes (or their hexadecimal digits, in the case the text
+// writes) and the chunk's CRC differ, nothing else.
+TEST(PngWrite, ValuesAndTheCrcAreRewrittenInPlace) {
+    fx::TempDir dir;
+    for (bool big : {false, true})
+        for (const Place &p : places()) {
+            if (!p.writable) continue;
+            for (const fx::Change &c : fx::changes(kClock, kNote)) {
+                SCOPED_TRACE(std::string(p.what) + (big ? ", MM, " : ", II, ") + c.what);
+                const std::string file =
+                    dir.write("p.png", p.make(fx::chunkpicture(big).build()).build());
+                const Bytes want = p.make(fx::chunkpicture(big, c.after).build()).build();
+                const fx::RunResult r = runon(file, c);
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(fx::readfile(file), want);
+            }
+        }
+}
+
+// Compressed text, and chunks whose CRC was wrong before: the file is left
+// as it was, also when another block could be written.
+TEST(PngWrite, RefusedFilesAreLeftAsTheyWere) {
+    using namespace fx;
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const Place &p : places())
+        if (!p.writable) files.push_back({p.what, p.make(chunkpicture(false).build()).build()});
+    files.push_back(
+        {"an eXIf beside a zTXt profile",
+         Png()
+             .header()
+             .exif(chunkpicture(false).build())
+             .image()
+             .chunk("zTXt", ztxtdata(kProfileKeyword, exifprofile(chunkpicture(true).build())))
+             .end()
+             .build()});
+    fx::TempDir dir;
+    for (const auto &[what, bytes] : files)
+        for (const fx::Change &c : fx::changes(kClock, kNote)) {
+            SCOPED_TRACE(what + ", " + c.what);
+            const std::string file = dir.write("p.png", bytes);
+            const fx::RunResult r = runon(file, c);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, file + ": Exif data cannot be rewritten in place\n");
+            EXPECT_EQ(readfile(file), bytes);
         }
 }
 

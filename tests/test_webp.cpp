@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,8 +20,9 @@ namespace {
 using fx::Bytes;
 
 const std::string kInfo = SHOTINFO_BIN;
-// The format corpus lies beside the camera pictures.
-const std::string kFormats = std::filesystem::path(SHOT_CORPUS_DIR).parent_path() / "formats";
+const std::string kClock = SHOTCLOCK_BIN;
+const std::string kNote = SHOTNOTE_BIN;
+const std::string kFormats = SHOT_FORMATS_DIR;
 
 std::string msg(const std::string &text) { return kInfo + ": " + text + "\n"; }
 const std::string kBroken = "invalid WebP chunk structure";
@@ -34,7 +34,8 @@ fx::RunResult info(const Bytes &file, std::vector<std::string> options = {}) {
     return fx::run(kInfo, options);
 }
 
-fx::RunResult jpeginfo(const std::vector<fx::Segment> &segments, std::vector<std::string> options = {}) {
+fx::RunResult jpeginfo(const std::vector<fx::Segment> &segments,
+                       std::vector<std::string> options = {}) {
     static fx::TempDir dir;
     options.push_back(dir.write("picture.jpg", fx::jpeg(segments)));
     return fx::run(kInfo, options);
@@ -62,17 +63,21 @@ struct Place {
 const std::vector<Place> &places() {
     using fx::Webp;
     static const std::vector<Place> v = {
-        {"after VP8X and the image", [](const Bytes &t) { return Webp().vp8x(fx::kVp8xExif).image().exif(t); }, 2},
+        {"after VP8X and the image",
+         [](const Bytes &t) { return Webp().vp8x(fx::kVp8xExif).image().exif(t); }, 2},
         {"with Exif\\0\\0 first",
          [](const Bytes &t) { return Webp().vp8x(fx::kVp8xExif).image().exif(t, true); }, 2, true},
-        {"without the VP8X flag", [](const Bytes &t) { return Webp().vp8x(0x10).image().exif(t); }, 2},
+        {"without the VP8X flag", [](const Bytes &t) { return Webp().vp8x(0x10).image().exif(t); },
+         2},
         {"without VP8X", [](const Bytes &t) { return Webp().image().exif(t); }, 1},
         {"before the image, XMP after it",
          [](const Bytes &t) { return Webp().vp8x(0x0C).exif(t).image().chunk("XMP ", kXmp); }, 1},
         {"of odd length, padded, more chunks after it",
-         [](const Bytes &t) { return Webp().vp8x(0x0C).exif(t).chunk("XMP ", kXmp).image(); }, 1, false, true},
+         [](const Bytes &t) { return Webp().vp8x(0x0C).exif(t).chunk("XMP ", kXmp).image(); }, 1,
+         false, true},
         {"of odd length, last, without its pad byte",
-         [](const Bytes &t) { return Webp().vp8x(0x08).image().unpadded("EXIF", t); }, 2, false, true},
+         [](const Bytes &t) { return Webp().vp8x(0x08).image().unpadded("EXIF", t); }, 2, false,
+         true},
         {"after empty chunks of NUL ids",
          [](const Bytes &t) {
              Webp w;
@@ -120,7 +125,8 @@ TEST(WebpRead, EveryPlaceReadsLikeTheSameDataInAJpeg) {
 // Two EXIF chunks: both are read, in file order.
 TEST(WebpRead, SeveralBlocksInFileOrder) {
     const fx::Tiff a = fx::chunkpicture(false, "Alpha"), b = fx::chunkpicture(true, "Beta");
-    const fx::Webp webp = fx::Webp().vp8x(fx::kVp8xExif).exif(a.build(), true).image().exif(b.build());
+    const fx::Webp webp =
+        fx::Webp().vp8x(fx::kVp8xExif).exif(a.build(), true).image().exif(b.build());
     const fx::RunResult r = info(webp.build());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -129,8 +135,9 @@ TEST(WebpRead, SeveralBlocksInFileOrder) {
     std::vector<std::string> banners;
     for (const std::string &line : fx::splitlines(info(webp.build(), {"-d"}).out))
         if (line.rfind("Exif block: ", 0) == 0) banners.push_back(line);
-    EXPECT_EQ(banners, (std::vector<std::string>{fx::banner(kWhere, webp.dataat(1) + 6, a.build().size()),
-                                                 fx::banner(kWhere, webp.dataat(3), b.build().size())}));
+    EXPECT_EQ(banners,
+              (std::vector<std::string>{fx::banner(kWhere, webp.dataat(1) + 6, a.build().size()),
+                                        fx::banner(kWhere, webp.dataat(3), b.build().size())}));
 }
 
 // Files with no EXIF chunk of TIFF data: no message of the walk's own.
@@ -145,7 +152,8 @@ TEST(WebpRead, NoExifDataNoWarning) {
         return Bytes(w.begin() + 12, w.end());
     }();
     beyond.insert(beyond.end(), exifchunk.begin(), exifchunk.end());
-    ASSERT_EQ(riffend - 8, uint32_t(beyond[4] | beyond[5] << 8 | beyond[6] << 16 | beyond[7] << 24));
+    ASSERT_EQ(riffend - 8,
+              uint32_t(beyond[4] | beyond[5] << 8 | beyond[6] << 16 | beyond[7] << 24));
 
     const struct {
         const char *what;
@@ -155,9 +163,11 @@ TEST(WebpRead, NoExifDataNoWarning) {
         {"the image alone", Webp().vp8x(0).image().build()},
         {"an XMP chunk", Webp().vp8x(0x04).image().chunk("XMP ", kXmp).build()},
         {"an empty EXIF chunk", Webp().vp8x(fx::kVp8xExif).image().chunk("EXIF", {}).build()},
-        {"an EXIF chunk of 7 bytes", Webp().image().chunk("EXIF", Bytes(tiff.begin(), tiff.begin() + 7)).build()},
+        {"an EXIF chunk of 7 bytes",
+         Webp().image().chunk("EXIF", Bytes(tiff.begin(), tiff.begin() + 7)).build()},
         {"an EXIF chunk of no TIFF data", Webp().image().chunk("EXIF", Bytes(40, 'x')).build()},
-        {"an EXIF chunk of Exif\\0\\0 alone", Webp().image().chunk("EXIF", {'E', 'x', 'i', 'f', 0, 0}).build()},
+        {"an EXIF chunk of Exif\\0\\0 alone",
+         Webp().image().chunk("EXIF", {'E', 'x', 'i', 'f', 0, 0}).build()},
         {"an exif chunk", Webp().image().chunk("exif", tiff).build()},
         {"an EXIF chunk after the RIFF chunk", beyond},
     };
@@ -232,10 +242,12 @@ TEST(WebpDamage, CutFiles) {
 TEST(WebpDamage, ChangedSizes) {
     const Picture p;
     std::vector<std::pair<uint32_t, uint32_t>> fields = {{4, uint32_t(p.file.size() - 8)}};
-    for (size_t i = 0; i < p.webp.count(); i++) fields.push_back({p.webp.chunkat(i) + 4, p.webp.datasize(i)});
+    for (size_t i = 0; i < p.webp.count(); i++)
+        fields.push_back({p.webp.chunkat(i) + 4, p.webp.datasize(i)});
     for (const auto &[at, size] : fields)
-        for (uint32_t changed : {0u, 1u, size - 1, size + 1, size + 8, size + 9, size / 2,
-                                 static_cast<uint32_t>(p.file.size()), 0x7FFFFFFFu, 0xFFFFFFF7u, 0xFFFFFFFFu}) {
+        for (uint32_t changed :
+             {0u, 1u, size - 1, size + 1, size + 8, size + 9, size / 2,
+              static_cast<uint32_t>(p.file.size()), 0x7FFFFFFFu, 0xFFFFFFF7u, 0xFFFFFFFFu}) {
             SCOPED_TRACE("size at " + std::to_string(at) + " made " + std::to_string(changed));
             Bytes file = p.file;
             for (int k = 0; k < 4; k++) file[at + k] = uint8_t(changed >> (8 * k));
@@ -248,6 +260,32 @@ TEST(WebpDamage, ChangedSizes) {
             }
             EXPECT_LE(broken, 1);
         }
+}
+
+// ---------------------------------------------------------------------------
+// Writing in place.
+
+// The file after a write is the file built around the changed TIFF data:
+// the values' bytes differ, nothing else.
+TEST(WebpWrite, ValuesAreRewrittenInPlace) {
+    fx::TempDir dir;
+    for (bool big : {false, true})
+        for (const Place &p : places())
+            for (const fx::Change &c : fx::changes(kClock, kNote)) {
+                SCOPED_TRACE(std::string(p.what) + (big ? ", MM, " : ", II, ") + c.what);
+                auto file = [&](const fx::Shot &shot) {
+                    Bytes tiff = fx::chunkpicture(big, shot).build();
+                    if (p.odd == (tiff.size() % 2 == 0)) tiff.push_back(0);
+                    return p.make(tiff).build();
+                };
+                const std::string path = dir.write("p.webp", file(fx::Shot{}));
+                std::vector<std::string> args = c.args;
+                args.push_back(path);
+                const fx::RunResult r = fx::run(c.program, args);
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(fx::readfile(path), file(c.after));
+            }
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // that a rewrite cannot make a damaged chunk look sound.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -53,7 +54,8 @@ public:
     bool skipto(uint64_t skip) {
         unsigned char buf[kPiece];
         while (at_ < ch_.data() + skip) {
-            const size_t piece = static_cast<size_t>(std::min<uint64_t>(kPiece, ch_.data() + skip - at_));
+            const size_t piece =
+                static_cast<size_t>(std::min<uint64_t>(kPiece, ch_.data() + skip - at_));
             if (!next(buf, piece)) return false;
         }
         return true;
@@ -78,7 +80,8 @@ public:
         while (at_ < end())
             if (!next(buf, kPiece)) return false;
         unsigned char stored[4];
-        return !error_ && src_.read(end(), stored, 4) && exif4byte(stored, 1) == static_cast<uint32_t>(crc_);
+        return !error_ && src_.read(end(), stored, 4) &&
+               exif4byte(stored, 1) == static_cast<uint32_t>(crc_);
     }
 
 private:
@@ -101,7 +104,8 @@ private:
 void readexif(const source &src, const chunk &ch, container &c) {
     unsigned char h[sizeof kExifPrefix];
     uint64_t tiff = ch.data();
-    if (ch.length >= sizeof h + 8 && src.read(tiff, h, sizeof h) && memcmp(h, kExifPrefix, sizeof h) == 0)
+    if (ch.length >= sizeof h + 8 && src.read(tiff, h, sizeof h) &&
+        memcmp(h, kExifPrefix, sizeof h) == 0)
         tiff += sizeof h;
     if (!holdblock(src, tiff, ch.data() + ch.length - tiff, "PNG eXIf chunk", c)) return;
     block &b = c.blocks.back();
@@ -114,7 +118,9 @@ void readexif(const source &src, const chunk &ch, container &c) {
 // ---------------------------------------------------------------------------
 // Raw profiles.
 
-bool ishex(unsigned char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
+bool ishex(unsigned char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
 bool blank(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 unsigned nibble(unsigned char ch) {
     if (ch <= '9') return ch - '0';
@@ -205,8 +211,10 @@ void rawprofile::digit(unsigned char ch, uint64_t file) {
             linesfull_ = true;
     }
     online_ = true;
-    if (ch >= 'a') lower_ = true;
-    else if (ch >= 'A') upper_ = true;
+    if (ch >= 'a')
+        lower_ = true;
+    else if (ch >= 'A')
+        upper_ = true;
     if (digits_++ % 2 == 0) {
         high_ = nibble(ch);
         return;
@@ -259,7 +267,8 @@ bool profilechunk(const source &src, const chunk &ch, textchunk &t) {
     }
     // iTXt: the compression flag and method, a language tag and a
     // translated keyword, each ending in a NUL, then the text.
-    if (n < after + 2 || head[after] > 1 || (head[after] == 1 && head[after + 1] != 0)) return false;
+    if (n < after + 2 || head[after] > 1 || (head[after] == 1 && head[after + 1] != 0))
+        return false;
     const uint64_t translated = afternul(src, ch, after + 2);
     const uint64_t text = translated ? afternul(src, ch, translated) : 0;
     if (!text) return false;
@@ -279,14 +288,15 @@ bool feedplain(chunkreader &data, rawprofile &profile) {
     return true;
 }
 
-// Inflates the compressed text into the profile.  Only the first kMaxHeld
-// bytes of text are looked at: false, with its warning, for a profile that
-// needs more, and false for a stream that breaks before the profile ends.
-bool feedinflated(chunkreader &data, rawprofile &profile) {
+// Inflates the compressed text into the profile.  The compressed chunks
+// of a file share one allowance of kMaxHeld bytes of text, so that many
+// small chunks cannot inflate to more than one may: false, with its
+// warning, for a profile that needs more than is left, and false for a
+// stream that breaks before the profile ends.
+bool feedinflated(chunkreader &data, rawprofile &profile, uint64_t &allowance) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
     unsigned char in[kPiece], out[kPiece];
-    uint64_t total = 0;
     int status = Z_OK;
     bool toolarge = false;
     while (!profile.finished() && status != Z_STREAM_END) {
@@ -303,9 +313,9 @@ bool feedinflated(chunkreader &data, rawprofile &profile) {
         if (status != Z_OK && status != Z_STREAM_END && !(status == Z_BUF_ERROR && z.avail_in == 0))
             break;
         const size_t made = sizeof out - z.avail_out;
-        const size_t used = static_cast<size_t>(std::min<uint64_t>(made, kMaxHeld - total));
+        const size_t used = static_cast<size_t>(std::min<uint64_t>(made, allowance));
         profile.feed(out, used, rawprofile::kNowhere);
-        total += used;
+        allowance -= used;
         if (used < made && !profile.finished()) {
             toolarge = true;
             break;
@@ -319,19 +329,21 @@ bool feedinflated(chunkreader &data, rawprofile &profile) {
     return profile.finished() || status == Z_STREAM_END;
 }
 
-void readprofile(const source &src, const chunk &ch, container &c) {
+void readprofile(const source &src, const chunk &ch, uint64_t &allowance, container &c) {
     textchunk t;
     if (!profilechunk(src, ch, t)) return;
     chunkreader data(src, ch);
     rawprofile profile;
     if (!data.skipto(t.text)) return;
-    if (!(t.compressed ? feedinflated(data, profile) : feedplain(data, profile)) || !profile.readable())
+    if (!(t.compressed ? feedinflated(data, profile, allowance) : feedplain(data, profile)) ||
+        !profile.readable())
         return;
 
     // The decoded bytes: "Exif\0\0" and the TIFF data, or the TIFF data alone.
     std::vector<unsigned char> &bytes = profile.data();
     uint64_t header = 0;
-    if (bytes.size() >= sizeof kExifPrefix + 8 && memcmp(bytes.data(), kExifPrefix, sizeof kExifPrefix) == 0)
+    if (bytes.size() >= sizeof kExifPrefix + 8 &&
+        memcmp(bytes.data(), kExifPrefix, sizeof kExifPrefix) == 0)
         header = sizeof kExifPrefix;
     if (bytes.size() < header + 8 || !istiffheader(bytes.data() + header)) return;
 
@@ -357,6 +369,7 @@ void readprofile(const source &src, const chunk &ch, container &c) {
 }  // namespace
 
 void walkpng(const source &src, container &c) {
+    uint64_t allowance = kMaxHeld;  // of inflated text
     for (uint64_t pos = kSignature; pos < src.size();) {
         unsigned char h[8];
         if (src.size() - pos < kFrame || !src.read(pos, h, sizeof h)) return broken();
@@ -366,7 +379,7 @@ void walkpng(const source &src, container &c) {
         if (ch.is("eXIf"))
             readexif(src, ch, c);
         else if (ch.is("tEXt") || ch.is("zTXt") || ch.is("iTXt"))
-            readprofile(src, ch, c);
+            readprofile(src, ch, allowance, c);
         pos += kFrame + ch.length;
     }
 }

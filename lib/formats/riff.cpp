@@ -20,7 +20,8 @@ void broken() { exifwarn("invalid WebP chunk structure"); }
 void readexif(const source &src, uint64_t data, uint64_t size, container &c) {
     unsigned char h[sizeof kExifPrefix];
     uint64_t tiff = data;
-    if (size >= sizeof h + 8 && src.read(data, h, sizeof h) && memcmp(h, kExifPrefix, sizeof h) == 0)
+    if (size >= sizeof h + 8 && src.read(data, h, sizeof h) &&
+        memcmp(h, kExifPrefix, sizeof h) == 0)
         tiff += sizeof h;
     holdblock(src, tiff, data + size - tiff, "WebP EXIF chunk", c);
 }
