@@ -138,7 +138,8 @@ const std::vector<Place> &places() {
 }
 
 // Each place reads like the same TIFF data in a JPEG, in both byte
-// orders, and its trace begins with the line that names the block.
+// orders, from a file and from standard input, and its trace begins with
+// the line that names the block.
 TEST(PngRead, EveryPlaceReadsLikeTheSameDataInAJpeg) {
     for (bool big : {false, true})
         for (const Place &p : places()) {
@@ -153,6 +154,10 @@ TEST(PngRead, EveryPlaceReadsLikeTheSameDataInAJpeg) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.out, j.out);
             EXPECT_NE(r.out.find("Equipment Make: NIKON CORPORATION"), std::string::npos);
+            // The same file on standard input, held whole.
+            const fx::RunResult piped = fx::run(kInfo, {}, fx::str(file));
+            EXPECT_EQ(piped.out, r.out);
+            EXPECT_EQ(piped.err, r.err);
 
             const fx::RunResult rd = info(file, {"-d"}), jd = jpeginfo(t, {"-d"});
             const std::string first = banner(p.where, png.dataat(p.chunk) + p.skip, tiff.size());

@@ -91,7 +91,8 @@ const std::vector<Place> &places() {
 }
 
 // Each place reads like the same TIFF data in a JPEG, in both byte
-// orders, and its trace begins with the line that names the block.
+// orders, from a file and from standard input, and its trace begins with
+// the line that names the block.
 TEST(WebpRead, EveryPlaceReadsLikeTheSameDataInAJpeg) {
     for (bool big : {false, true})
         for (const Place &p : places()) {
@@ -113,6 +114,10 @@ TEST(WebpRead, EveryPlaceReadsLikeTheSameDataInAJpeg) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.out, j.out);
             EXPECT_NE(r.out.find("Camera Model: NIKON D70\n"), std::string::npos);
+            // The same file on standard input, held whole.
+            const fx::RunResult piped = fx::run(kInfo, {}, fx::str(file));
+            EXPECT_EQ(piped.out, r.out);
+            EXPECT_EQ(piped.err, r.err);
 
             const fx::RunResult rd = info(file, {"-d"}), jd = jpeginfo({fx::app1(payload)}, {"-d"});
             const std::string first =
