@@ -429,8 +429,9 @@ TEST(PngWrite, ValuesAndTheCrcAreRewrittenInPlace) {
         }
 }
 
-// Compressed text, and chunks whose CRC was wrong before: the file is left
-// as it was, also when another block could be written.
+// Compressed text, chunks whose CRC was wrong before, and a profile in
+// too many lines: the file is left as it was, also when another block
+// could be written.
 TEST(PngWrite, RefusedFilesAreLeftAsTheyWere) {
     using namespace fx;
     std::vector<std::pair<std::string, Bytes>> files;
@@ -445,6 +446,12 @@ TEST(PngWrite, RefusedFilesAreLeftAsTheyWere) {
              .chunk("zTXt", ztxtdata(kProfileKeyword, exifprofile(chunkpicture(true).build())))
              .end()
              .build()});
+    // Every digit on a line of its own: more lines than are mapped.
+    Bytes large = cat(kPrefix, chunkpicture(false).build());
+    large.resize(formats::kMaxHeld / sizeof(formats::hexline) / 2 + 1, 0);
+    files.push_back(
+        {"a tEXt of a line a digit",
+         pngwith("tEXt", textdata(kProfileKeyword, rawprofile(large, false, 1))).build()});
     fx::TempDir dir;
     for (const auto &[what, bytes] : files)
         for (const fx::Change &c : fx::changes(kClock, kNote)) {
