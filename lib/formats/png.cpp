@@ -223,8 +223,8 @@ void rawprofile::digit(unsigned char ch, uint64_t file) {
     if (data_.size() == length_) state_ = state::end;
 }
 
-// Where a text chunk's text starts, and whether it is compressed; false
-// for a chunk that is no raw profile.
+// Where a raw profile's text starts in its chunk, and whether it is
+// compressed.
 struct textchunk {
     uint64_t text;  // from the data's first byte
     bool compressed;
@@ -245,6 +245,8 @@ uint64_t afternul(const source &src, const chunk &ch, uint64_t from) {
     return 0;
 }
 
+// The text chunk as a raw profile: false for one of another keyword or of
+// a compression it cannot be.
 bool profilechunk(const source &src, const chunk &ch, textchunk &t) {
     unsigned char head[kMaxKeyword + 3];
     const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof head, ch.length));
