@@ -101,8 +101,10 @@ std::vector<span> rewritable(const uint8_t *data, size_t size, bool comment) {
             }
             jpegskip(fp.get(), length);
         }
-    } catch (const fuzz::programexit &) {
+    } catch (const brokenpicture &) {
         // A broken marker stream: the programs stop here too.
+    } catch (const fuzz::programexit &) {
+        // A fatal end: the programs stop here too.
     }
     return spans;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "chunks.h"
 #include "rawfiles.h"
 
 namespace fx {
@@ -307,6 +308,17 @@ std::vector<Seed> containerfiles() {
         dng.ascii(0, 0x0110, "Canon EOS 350D DIGITAL");
         dng.bytes(0, 0xC634, dngprivate(n, 700));
         out.push_back({"dng" + order + ".dng", tifffile(dng)});
+        const Bytes tiff = t.build();
+        Bytes prefixed = text(std::string("Exif\0\0", 6));
+        prefixed.insert(prefixed.end(), tiff.begin(), tiff.end());
+        out.push_back({"png-exif" + order + ".png", pngwith("eXIf", tiff).build()});
+        out.push_back({"png-exif-after" + order + ".png", pngwith("eXIf", tiff, true).build()});
+        out.push_back({"png-text" + order + ".png",
+                       pngwith("tEXt", textdata(kProfileKeyword, rawprofile(prefixed))).build()});
+        out.push_back({"png-ztxt" + order + ".png",
+                       pngwith("zTXt", ztxtdata(kProfileKeyword, rawprofile(prefixed))).build()});
+        out.push_back({"webp" + order + ".webp", Webp().vp8x(kVp8xExif).image().exif(tiff).build()});
+        out.push_back({"webp-prefix" + order + ".webp", Webp().image().exif(tiff, true).build()});
     }
     return out;
 }
