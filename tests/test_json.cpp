@@ -181,7 +181,9 @@ TEST(Json, ArrayElementsHaveTheirValueAndPosition) {
         ASSERT_GE(index, 0);
         ASSERT_LT(index, 40);
         EXPECT_EQ(p.at("value"), settings[static_cast<size_t>(index)]) << p;
-        if (index == 1) EXPECT_EQ(p.at("name"), "CanonMacroMode");
+        if (index == 1) {
+            EXPECT_EQ(p.at("name"), "CanonMacroMode");
+        }
     }
     EXPECT_EQ(elements, 40);
 }
@@ -359,6 +361,95 @@ TEST(Tree, UnreadableFolderIsReportedAndTheWalkGoesOn) {
     EXPECT_EQ(r.err, kInfo + ": Permission denied (" + root + "/closed)\n");
     EXPECT_NE(r.out.find(root + "/open.jpg:"), std::string::npos);
     EXPECT_EQ(r.status, 1);
+}
+
+// ---------------------------------------------------------------------------
+// shotclock -l -j.
+
+const std::string kClock = SHOTCLOCK_BIN;
+
+fx::Tiff stamped(const std::string &created, const std::string &taken) {
+    fx::Tiff t;
+    int exif = t.addifd();
+    if (!created.empty()) t.ascii(0, 0x0132, created);
+    t.pointer(0, 0x8769, exif);
+    if (!taken.empty()) t.ascii(exif, 0x9003, taken);
+    t.shorts(exif, 0xA001, {1});
+    return t;
+}
+
+TEST(ClockJson, TheListAsJsonInItsOrder) {
+    fx::TempDir dir;
+    const std::string a = dir.write("a.jpg", fx::jpeg(stamped("2005:03:01 10:00:00", "2005:01:01 10:00:00")));
+    const std::string b = dir.write("b.jpg", fx::jpeg(stamped("2005:02:01 10:00:00", "2005:04:01 10:00:00")));
+    fx::Tiff odd = stamped("", "");
+    odd.shorts(0, 0x0112, {1, 2});  // a count mismatch
+    const std::string c = dir.write("c.jpg", fx::jpeg(odd));
+    const std::string d = dir.write("d.jpg", fx::jpeg(std::vector<fx::Segment>{}));
+    const std::string missing = dir.path() + "/missing.jpg";
+
+    fx::RunResult r = fx::run(kClock, {"-l", "-j", a, b, c, d, missing});
+    json doc = parse(r.out);
+    ASSERT_EQ(doc.size(), 4u);  // the file that could not be opened is not listed
+    // No usable timestamp lists first, as in the text listing.
+    EXPECT_EQ(fx::run(kClock, {"-l", a, b, c, d, missing}).out,
+              doc[0].at("file").get<std::string>() + "\n" + doc[1].at("file").get<std::string>() +
+                  "\n" + doc[2].at("file").get<std::string>() + "\n" +
+                  doc[3].at("file").get<std::string>() + "\n");
+    std::map<std::string, json> byfile;
+    for (const json &o : doc) byfile[o.at("file")] = o;
+    EXPECT_EQ(byfile.at(a).at("time"), "2005:03:01 10:00:00");
+    EXPECT_EQ(byfile.at(a).at("warnings"), json::array());
+    EXPECT_EQ(byfile.at(b).at("time"), "2005:02:01 10:00:00");
+    EXPECT_TRUE(byfile.at(c).at("time").is_null());
+    EXPECT_EQ(byfile.at(c).at("warnings"),
+              json::parse("[\"field count mismatch (Orientation)\", \"no timestamp available\"]"));
+    EXPECT_TRUE(byfile.at(d).at("time").is_null());
+    EXPECT_EQ(byfile.at(d).at("warnings"), json::parse("[\"couldn't find Exif data\"]"));
+    EXPECT_EQ(r.status, 1);
+
+    // The time taken orders with -tg, and is the time shown.
+    json taken = parse(fx::run(kClock, {"-l", "-j", "-tg", a, b}).out);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].at("file"), a);
+    EXPECT_EQ(taken[0].at("time"), "2005:01:01 10:00:00");
+
+    // -j without -l is a usage error.
+    fx::RunResult bad = fx::run(kClock, {"-j", a});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("Usage: ", 0), 0u);
+}
+
+TEST(ClockTree, ListingSortsTheWholeTreeTogether) {
+    fx::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string root = dir.path() + "/pics";
+    fs::create_directories(root + "/one");
+    fs::create_directories(root + "/two");
+    // Two pictures of the same name in different folders.
+    dir.write("pics/one/p.jpg", fx::jpeg(stamped("2005:03:01 10:00:00", "")));
+    dir.write("pics/two/p.jpg", fx::jpeg(stamped("2005:01:01 10:00:00", "")));
+    dir.write("pics/one/q.jpg", fx::jpeg(stamped("2005:02:01 10:00:00", "")));
+    dir.write("pics/two/readme.txt", fx::Bytes{'h', 'i'});
+    const std::string other = dir.write("other.jpg", fx::jpeg(stamped("2004:12:01 10:00:00", "")));
+    fx::RunResult r = fx::run(kClock, {"-l", "-r", root, other});
+    EXPECT_EQ(r.out, other + "\n" + root + "/two/p.jpg\n" + root + "/one/q.jpg\n" + root + "/one/p.jpg\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+
+    // Shown, a folder operand counts as several files: each is headed.
+    fx::RunResult shown = fx::run(kClock, {"-r", root + "/two"});
+    EXPECT_EQ(shown.out, root + "/two/p.jpg:\nImage Created: 2005:01:01 10:00:00\n");
+
+    // Written, each picture found is asked about as a named one would be.
+    fx::RunResult w = fx::run(kClock, {"-r", "-w", "-v+1H", root}, "y\nn\ny\n");
+    EXPECT_EQ(w.status, 1);  // the one declined
+    EXPECT_NE(w.err.find("adjust time created in " + root + "/one/p.jpg from"), std::string::npos);
+    EXPECT_EQ(fx::run(kClock, {"-l", "-j", "-r", root}).out,
+              "[\n{\"file\":\"" + root + "/two/p.jpg\",\"time\":\"2005:01:01 11:00:00\",\"warnings\":[]},\n"
+              "{\"file\":\"" + root + "/one/q.jpg\",\"time\":\"2005:02:01 10:00:00\",\"warnings\":[]},\n"
+              "{\"file\":\"" + root + "/one/p.jpg\",\"time\":\"2005:03:01 11:00:00\",\"warnings\":[]}\n]\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -35,7 +35,9 @@ const std::string kUsage =
     "\t  g: Image generated; or\n\t  d: Image digitized.\n"
     "  -v[+|-]val[ymwdHMS]\n\tAdjust the timestamp(s) by the given amount.\n"
     "  -w\tWrite adjusted timestamp(s).\n"
-    "  -d\tSet timestamps to the provided date and time.\n";
+    "  -d\tSet timestamps to the provided date and time.\n"
+    "  -j\tList as JSON (with -l).\n"
+    "  -r\tDescend into folders.\n";
 
 constexpr uint16_t kCreated = 0x0132;    // IFD 0
 constexpr uint16_t kGenerated = 0x9003;  // Exif IFD

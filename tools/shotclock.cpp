@@ -2,6 +2,7 @@
 // writes them back in place, or lists the files in the order of their
 // timestamps.  Timestamps carry no zone: they are dated and compared as
 // calendar times, whatever the time zone of the environment.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 
 #include "container.h"
 #include "exif.h"
+#include "json.h"
+#include "operands.h"
 #include "programs.h"
 #include "timevary.h"
 #include "toolio.h"
@@ -49,11 +52,15 @@ constexpr size_t kStampSize = 20;
 constexpr size_t kStampLen = kStampSize - 1;
 
 struct listent {
-    const char *file = nullptr;  // none until the file has been opened
+    std::string file;
     time_t stamp = 0;
+    std::string time;      // the stored text of the timestamp it is listed by
+    bool timed = false;    // it has one
+    jsonbuffer warnings;   // with -j: the items of its array of warnings
 };
 
 int iflag = 1;
+int jflag = 0;
 int lflag = 0;
 int qflag = 0;
 int wflag = 0;
@@ -78,26 +85,47 @@ void say(const char *fmt, ...) {
     va_end(ap);
 }
 
-[[noreturn]] void usage() {
+// With -l -j, the warnings of the file being listed are kept for it.
+void keepwarning(const char *msg, const char *detail) {
+    if (lorder.empty()) return;
+    jsonbuffer &w = lorder.back().warnings;
+    if (w.size()) w.raw(',');
+    std::string text = msg;
+    if (detail) text = text + " (" + detail + ")";
+    w.string(text.data(), text.size());
+}
+
+// A message about the file being read, "FILE: msg"; with -l -j also kept
+// among its warnings.
+void filemsg(const char *msg) {
+    say("%s: %s\n", fname, msg);
+    if (jflag && lflag && messagehook) messagehook(msg, nullptr);
+}
+
+// The usage text, on standard error for a wrong command line (status 1) or
+// on standard output when asked for (status 0).
+[[noreturn]] void usage(FILE *out = stderr, int status = 1) {
     fflush(stdout);
-    fprintf(stderr, "Usage: %s [options] file ...\n", progname);
-    fprintf(stderr, "Displays or adjusts Exif timestamps in the specified files.\n");
-    fprintf(stderr, "Version: %s\n\n", version);
-    fprintf(stderr, "Available options:\n");
-    fprintf(stderr, "  -f\tAnswer 'yes' to any confirmation prompts.\n");
-    fprintf(stderr, "  -i\tConfirm overwrites (default).\n");
-    fprintf(stderr, "  -l\tList files ordered by timestamp (image created, or as -t selects); "
+    fprintf(out, "Usage: %s [options] file ...\n", progname);
+    fprintf(out, "Displays or adjusts Exif timestamps in the specified files.\n");
+    fprintf(out, "Version: %s\n\n", version);
+    fprintf(out, "Available options:\n");
+    fprintf(out, "  -f\tAnswer 'yes' to any confirmation prompts.\n");
+    fprintf(out, "  -i\tConfirm overwrites (default).\n");
+    fprintf(out, "  -l\tList files ordered by timestamp (image created, or as -t selects); "
                     "overrides -v, -w.\n");
-    fprintf(stderr, "  -q\tBe quiet when writing timestamps.\n");
-    fprintf(stderr, "  -s\tSet delimiter to provided string (default: \": \").\n");
-    fprintf(stderr, "  -t[acdg]\n\tDisplay/adjust specified timestamp(s), if they exist:\n");
-    fprintf(stderr, "\t  a: All available timestamps (default);\n\t  c: Image created;\n"
+    fprintf(out, "  -q\tBe quiet when writing timestamps.\n");
+    fprintf(out, "  -s\tSet delimiter to provided string (default: \": \").\n");
+    fprintf(out, "  -t[acdg]\n\tDisplay/adjust specified timestamp(s), if they exist:\n");
+    fprintf(out, "\t  a: All available timestamps (default);\n\t  c: Image created;\n"
                     "\t  g: Image generated; or\n\t  d: Image digitized.\n");
-    fprintf(stderr, "  -v[+|-]val[ymwdHMS]\n\tAdjust the timestamp(s) by the given amount.\n");
-    fprintf(stderr, "  -w\tWrite adjusted timestamp(s).\n");
-    fprintf(stderr, "  -d\tSet timestamps to the provided date and time.\n");
+    fprintf(out, "  -v[+|-]val[ymwdHMS]\n\tAdjust the timestamp(s) by the given amount.\n");
+    fprintf(out, "  -w\tWrite adjusted timestamp(s).\n");
+    fprintf(out, "  -d\tSet timestamps to the provided date and time.\n");
+    fprintf(out, "  -j\tList as JSON (with -l).\n");
+    fprintf(out, "  -r\tDescend into folders.\n");
     vary_destroy(v);
-    exifexit(1);
+    exifexit(status);
 }
 
 const char *descr(const proprec &prop) { return prop.descr ? prop.descr : prop.name; }
@@ -364,11 +392,15 @@ int listts(const picture &pic, listent &ent) {
         if (!prop || clkstrptm(prop->text->c_str(), tm) || clockunset(tm)) continue;
         if (std::optional<time_t> t = domktime(tm)) {
             ent.stamp = *t;
+            ent.timed = true;
+            if (jflag) ent.time = *prop->text;
             return 0;
         }
     }
     exifwarn("no timestamp available");
     ent.stamp = 0;
+    ent.timed = false;
+    ent.time.clear();
     return 1;
 }
 
@@ -395,7 +427,7 @@ int doit(FILE *fp, int index) {
         long pos = wflag ? ftell(fp) : -1;
         segbuf &buf = segmentbuffer();
         if (!jpegread(fp, length, buf)) {
-            say("%s: error reading JPEG (length mismatch)\n", fname);
+            filemsg("error reading JPEG (length mismatch)");
             return 1;
         }
         std::unique_ptr<propset> ps = exifscan(buf.data(), buf.size(), 0);
@@ -411,7 +443,7 @@ int doit(FILE *fp, int index) {
         exiffree(ps);
     }
     if (!found) {
-        say("%s: couldn't find Exif data\n", fname);
+        filemsg("couldn't find Exif data");
         return 1;
     }
     return result;
@@ -437,7 +469,7 @@ int docontainer(const formats::opened &file, int index) {
         sets.push_back(std::move(ps));
     }
     if (pictures.empty()) {
-        say("%s: couldn't find Exif data\n", fname);
+        filemsg("couldn't find Exif data");
         return 1;
     }
     // The copies of one picture are shown, asked about and written as one.
@@ -459,12 +491,36 @@ int readpicture(FILE *fp, int index) {
     return doit(file.jpeg, index);
 }
 
+// The listing: the names in the order of their stamps, or with -j an
+// array of objects, each on a line of its own.
 void printlisting() {
     std::stable_sort(lorder.begin(), lorder.end(),
                      [](const listent &a, const listent &b) { return lcomp(a, b) < 0; });
-    // A file that could not be opened has no name to list.
-    for (const listent &e : lorder)
-        if (e.file) printf("%s\n", e.file);
+    if (!jflag) {
+        for (const listent &e : lorder) printf("%s\n", e.file.c_str());
+        lorder.clear();
+        return;
+    }
+    jsonbuffer out;
+    out.raw("[\n");
+    for (size_t i = 0; i < lorder.size(); i++) {
+        const listent &e = lorder[i];
+        if (i) out.raw(",\n");
+        out.raw("{\"file\":");
+        out.string(e.file.data(), e.file.size());
+        out.raw(",\"time\":");
+        if (e.timed)
+            out.string(e.time.data(), e.time.size());
+        else
+            out.raw("null");
+        out.raw(",\"warnings\":[");
+        out.raw(e.warnings.data(), e.warnings.size());
+        out.raw("]}");
+        fwrite_unlocked(out.data(), 1, out.size(), stdout);
+        out.clear();
+    }
+    out.raw(lorder.empty() ? "]\n" : "\n]\n");
+    fwrite_unlocked(out.data(), 1, out.size(), stdout);
     lorder.clear();
 }
 
@@ -472,7 +528,8 @@ void printlisting() {
 
 void shotclock_reset() {
     iflag = 1;
-    lflag = qflag = wflag = ttags = 0;
+    jflag = lflag = qflag = wflag = ttags = 0;
+    messagehook = nullptr;
     delim = ": ";
     vary_destroy(v);
     dflag = false;
@@ -513,15 +570,28 @@ void checkadjustments() {
 int shotclock_main(int argc, char **argv) {
     progname = argv[0];
     debug = 0;
-    bool all = false;
+    bool all = false, recurse = false;
+    enum { OPT_HELP = 256, OPT_VERSION };
+    static const option longopts[] = {
+        {"help", no_argument, nullptr, OPT_HELP},
+        {"version", no_argument, nullptr, OPT_VERSION},
+        {nullptr, 0, nullptr, 0},
+    };
     int c;
-    while ((c = getopt(argc, argv, "d:filqs:t:v:w")) != -1) {
+    while ((c = getopt_long(argc, argv, "d:filqs:t:v:wjr", longopts, nullptr)) != -1) {
         switch (c) {
+        case OPT_HELP: usage(stdout, 0);
+        case OPT_VERSION:
+            printf("shotclock %s\n", version);
+            vary_destroy(v);
+            return 0;
         case 'd': setdate(optarg); break;
         case 'f': iflag = 0; break;
         case 'i': iflag = 1; break;
+        case 'j': jflag = 1; break;
         case 'l': lflag = 1; break;
         case 'q': qflag = 1; break;
+        case 'r': recurse = true; break;
         case 's': delim = optarg; break;
         case 't':
             if (!addtags(optarg, all)) usage();
@@ -531,18 +601,33 @@ int shotclock_main(int argc, char **argv) {
         default: usage();
         }
     }
+    if (jflag && !lflag) usage();
     if (!lflag) checkadjustments();
     int nfiles = argc - optind;
     if (nfiles <= 0) usage();
     if (qflag && !wflag) qflag = 0;
     if (lflag) {
         wflag = 0;
-        lorder.assign(static_cast<size_t>(nfiles), listent{});
+        lorder.clear();
     }
 
+    operands files(argv + optind, nfiles, recurse);
     int status = 0;
-    for (int i = 0; i < nfiles; i++) {
-        fname = argv[optind + i];
+    // Every file named or found but the first is set apart by a blank
+    // line, whether or not the ones before could be read.
+    bool first = true;
+    operand op;
+    while (files.next(op)) {
+        fname = op.name.c_str();
+        const bool firstfile = first;
+        first = false;
+        // The warnings kept are those of a file being listed.
+        messagehook = nullptr;
+        if (op.error) {
+            exifwarn2(strerror(op.error), fname);
+            status = 1;
+            continue;
+        }
         // Once the report of what was rewritten is being lost, no further
         // file is rewritten.
         if (wflag) flushstdout();
@@ -552,18 +637,26 @@ int shotclock_main(int argc, char **argv) {
             status = 1;
             continue;
         }
-        if (nfiles > 1 && !lflag && !qflag) printf("%s%s:\n", i == 0 ? "" : "\n", fname);
-        if (lflag) lorder[i].file = fname;
+        // Files found in folders that are no pictures are passed over.
+        if (op.found && !formats::ispicture(fp.get())) continue;
+        if (files.several() && !lflag && !qflag) printf("%s%s:\n", firstfile ? "" : "\n", fname);
+        if (lflag) {
+            lorder.emplace_back();
+            lorder.back().file = op.name;
+            if (jflag) messagehook = keepwarning;
+        }
         try {
-            if (readpicture(fp.get(), i)) status = 1;
+            if (readpicture(fp.get(), lorder.empty() ? 0 : lorder.size() - 1)) status = 1;
         } catch (const brokenpicture &broken) {
             // What was rewritten stays; a broken picture is not listed.
-            reportbroken(broken, fname, nfiles > 1);
-            if (lflag) lorder[i].file = nullptr;
+            messagehook = nullptr;
+            reportbroken(broken, fname, files.several());
+            if (lflag) lorder.pop_back();
             status = 1;
         }
     }
     if (lflag) printlisting();
+    messagehook = nullptr;
     vary_destroy(v);
     return status;
 }
