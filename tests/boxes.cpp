@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace fx {
@@ -339,23 +340,27 @@ Built Heif::build() const {
         out = w.built();
     }
 
-    // Where the Exif items' TIFF headers lie.
+    // Where the Exif items' TIFF headers lie; none for an item whose data
+    // cannot be found (built from a missing item, or from itself).
     const uint64_t idat = anyidat ? out.box("meta/idat").body : 0;
-    std::function<uint64_t(size_t, uint64_t)> fileof = [&](size_t i, uint64_t pos) -> uint64_t {
+    std::function<std::optional<uint64_t>(size_t, uint64_t, int)> fileof =
+        [&](size_t i, uint64_t pos, int depth) -> std::optional<uint64_t> {
         const HeifItem &it = items[i];
+        if (depth > 16) return std::nullopt;
         if (it.method == 2) {
             for (size_t k = 0; k < n; k++)
-                if (items[k].id == it.from) return fileof(k, it.fromoffset + pos);
-            throw std::logic_error("no item to build from");
+                if (items[k].id == it.from) return fileof(k, it.fromoffset + pos, depth + 1);
+            return std::nullopt;
         }
         const auto ext = extentsof(it);
         for (size_t j = 0; j < ext.size(); j++)
             if (pos < ext[j].first + ext[j].second)
                 return (it.method == 1 ? idat : 0) + place[i][j] + (pos - ext[j].first);
-        throw std::logic_error("position past the item");
+        return std::nullopt;
     };
     for (size_t i = 0; i < n; i++)
-        if (items[i].type == "Exif") out.blocks.push_back(fileof(i, items[i].tiff));
+        if (items[i].type == "Exif")
+            if (std::optional<uint64_t> at = fileof(i, items[i].tiff, 0)) out.blocks.push_back(*at);
     std::sort(out.blocks.begin(), out.blocks.end());
     return out;
 }
@@ -406,7 +411,7 @@ namespace {
 Bytes brotli(const Bytes &in) {
     size_t size = BrotliEncoderMaxCompressedSize(in.size());
     Bytes out(size);
-    if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+    if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
                                in.size(), in.data(), &size, out.data()))
         throw std::runtime_error("brotli compression failed");
     out.resize(size);

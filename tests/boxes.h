@@ -27,7 +27,9 @@ struct Span {
 struct Built {
     Bytes file;
     std::vector<Span> boxes;       // in file order, each box before those inside it
-    std::vector<uint64_t> blocks;  // each Exif block's offset, in file order
+    // Each Exif block's offset, in the order the reader lists them: file
+    // order, and a CR3's in the order CMT1, CMT2, CMT4, CMT3.
+    std::vector<uint64_t> blocks;
     // The box of that path; throws when there is none.
     const Span &box(const std::string &path) const;
 };

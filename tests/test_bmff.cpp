@@ -349,4 +349,433 @@ TEST(BmffRead, NoExifDataIsNoBrokenStructure) {
     }
 }
 
+// --------------------------------------------------------------- damage
+
+// The parser's own warnings, which damaged boxes may lead it to.
+const std::regex kParserWarning(
+    "(invalid Exif format.*|invalid TIFF header|maker note not supported|"
+    "unexpected GPS coordinate values|(unknown TIFF field type; discarding|invalid field offset|"
+    "field type mismatch|field count mismatch|IFD tag refers to itself) \\(.*\\))");
+
+// What shotinfo said of a damaged file.
+struct Said {
+    bool found;   // Exif properties printed, status 0
+    bool warned;  // the container's warning, once
+};
+
+// Runs shotinfo on a damaged file: no crash, status 0 exactly when it
+// printed properties, and on standard error only the container's warning
+// (at most once), the parser's warnings and, with no properties, that
+// there is no Exif data.
+Said survived(const Bytes &file, const std::string &kind, const std::string &what,
+             const std::string &extra = "") {
+    const fx::RunResult r = info(file);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << what << ": status " << r.status;
+    EXPECT_EQ(r.status == 0, !r.out.empty()) << what;
+    const std::string warning = kInfo + ": invalid " + kind + " box structure";
+    const std::string none = kInfo + ": couldn't find Exif data";
+    int warnings = 0, nones = 0;
+    for (const std::string &line : fx::splitlines(r.err)) {
+        if (line == warning) {
+            warnings++;
+        } else if (line == none) {
+            nones++;
+        } else if (!extra.empty() && line == kInfo + ": " + extra) {
+        } else {
+            const bool parser = line.rfind(kInfo + ": ", 0) == 0 &&
+                                std::regex_match(line.substr(kInfo.size() + 2), kParserWarning);
+            EXPECT_TRUE(parser) << what << ": " << line;
+        }
+    }
+    EXPECT_LE(warnings, 1) << what;
+    EXPECT_EQ(nones, r.status == 1 ? 1 : 0) << what;
+    return {r.status == 0, warnings == 1};
+}
+
+// A file to damage, and what a cut at each offset leaves: the Exif data
+// is found from `needed` on, complete from `complete` on (a CR3's last
+// box), and a cut from `located` on that leaves it out is a broken
+// structure, as is one inside a top-level box.
+struct Damage {
+    std::string name;  // a test name
+    std::string kind;
+    Built built;
+    uint64_t located, needed, complete;
+};
+
+std::vector<Damage> damages() {
+    const Bytes tiff = sample();
+    std::vector<Damage> v;
+    {
+        Built b = Heif().exif(2, tiff).build();
+        v.push_back({"HeifExifLast", "HEIF", b, b.box("meta/iinf").end, b.file.size(),
+                     b.file.size()});
+    }
+    {
+        Built b = Heif().exif(2, tiff).metalast().build();
+        const uint64_t at = b.box("meta/iinf").end;
+        v.push_back({"HeifMetaLast", "HEIF", b, at, at, at});
+    }
+    {
+        Built b = split(tiff, 1, {100}).build();
+        const uint64_t at = b.box("meta/idat").end;
+        v.push_back({"HeifInIdat", "HEIF", b, b.box("meta/iinf").end, at, at});
+    }
+    {
+        Built b = builtfrom(tiff, {30}, {50}).iloc(2, 8, 4, 4, 4).build();
+        v.push_back({"HeifBuiltFromAnotherItem", "HEIF", b, b.box("meta/iref").end,
+                     b.file.size(), b.file.size()});
+    }
+    for (bool big : {false, true}) {
+        Built b = cr3picture(big).cr3;
+        v.push_back({big ? "Cr3BigEndian" : "Cr3LittleEndian", "CR3", b, b.box("moov/uuid/CMT1").end,
+                     b.box("moov/uuid/CMT1").end, b.box("moov/uuid/CMT4").end});
+    }
+    for (fx::JxlExif how : {fx::JxlExif::before, fx::JxlExif::after, fx::JxlExif::brob}) {
+        Built b = fx::jxl(tiff, how);
+        const uint64_t at = b.box(how == fx::JxlExif::brob ? "brob" : "Exif").end;
+        v.push_back({how == fx::JxlExif::brob    ? "JxlBrob"
+                     : how == fx::JxlExif::after ? "JxlExifAfterCodestream"
+                                                 : "JxlExifBeforeCodestream",
+                     "JPEG XL", b, at, at, at});
+    }
+    return v;
+}
+
+// Whether a cut at c leaves a top-level box short: inside it, or, for a
+// last box of size 0 (to the end of the file), inside its header.
+bool cutsbox(const Built &b, uint64_t c) {
+    for (const fx::Span &s : b.boxes) {
+        if (s.path.find('/') != std::string::npos) continue;
+        const bool sizezero = std::all_of(b.file.begin() + long(s.start),
+                                          b.file.begin() + long(s.start + 4), [](uint8_t x) { return x == 0; });
+        if (s.start < c && c < (sizezero ? s.body : s.end)) return true;
+    }
+    return false;
+}
+
+// The offsets worth cutting at: every box's edges and the bytes around
+// them, and a spread between, from the first offset that is still
+// recognised as the container.
+std::vector<uint64_t> cuts(const Built &b) {
+    const uint64_t first = b.boxes[0].path == "JXL " ? 12 : 16, size = b.file.size();
+    std::vector<uint64_t> v;
+    for (const fx::Span &s : b.boxes)
+        for (uint64_t edge : {s.start, s.body, s.end})
+            for (uint64_t c : {edge - 1, edge, edge + 1})
+                if (c >= first && c < size) v.push_back(c);
+    for (uint64_t c = first; c < size; c += 7) v.push_back(c);
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// The file cut short: the blocks wholly there are read (with the warning
+// when a box was cut or the data is missing), the others are not.
+class BmffDamage : public testing::TestWithParam<Damage> {};
+
+TEST_P(BmffDamage, CutShort) {
+    {
+        const Damage &d = GetParam();
+        const std::string intact = info(d.built.file).out;
+        for (uint64_t c : cuts(d.built)) {
+            const Bytes cut(d.built.file.begin(), d.built.file.begin() + long(c));
+            const std::string what = "cut at " + std::to_string(c);
+            const Said said = survived(cut, d.kind, what);
+            EXPECT_EQ(said.found, c >= d.needed) << what;
+            EXPECT_EQ(said.warned, cutsbox(d.built, c) || (c >= d.located && c < d.needed)) << what;
+            if (c >= d.complete) {
+                EXPECT_EQ(info(cut).out, intact) << what;
+            }
+        }
+    }
+}
+
+// Box sizes changed to every kind of wrong value, and the bytes of the
+// structure flipped: never more than the messages above.
+TEST_P(BmffDamage, SizesAndStructureBytesChanged) {
+    {
+        const Damage &d = GetParam();
+        const Bytes &file = d.built.file;
+        for (const fx::Span &s : d.built.boxes) {
+            if (s.path == "JXL ") continue;  // the signature: no longer a JPEG XL file
+            const uint64_t size = s.end - s.start;
+            for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{7}, uint64_t{8}, size - 1, size + 1,
+                               size + 100, uint64_t{0x7FFFFFFF}}) {
+                Bytes changed = file;
+                const Bytes field = fx::be32(uint32_t(v));
+                std::copy(field.begin(), field.end(), changed.begin() + long(s.start));
+                survived(changed, d.kind, s.path + " size " + std::to_string(v));
+            }
+        }
+        // Everything but the TIFF data: box headers, tables and fields.
+        std::vector<std::pair<uint64_t, uint64_t>> structure;
+        uint64_t from = d.built.boxes[1].start;  // after the signature or ftyp
+        for (uint64_t tiff : d.built.blocks) {
+            if (tiff > from) structure.push_back({from, std::min(tiff + 8, uint64_t(file.size()))});
+            from = tiff + 8;
+        }
+        for (const auto &[start, end] : structure)
+            for (const fx::Damaged &dm : fx::damagedblocks(file, start, end, {0x01, 0x80}))
+                if (dm.block.size() == file.size()) survived(dm.block, d.kind, dm.what);
+    }
+}
+
+// An Exif item built from an item built from another, and so on: n items
+// built from others before the one that is stored.
+Heif chain(const Bytes &tiff, int n) {
+    const Bytes data = fx::exifdatablock(tiff, ExifLead::offset0);
+    HeifItem stored;
+    stored.id = 7;
+    stored.type = "hvc1";
+    stored.data = Bytes(9, 0x11);
+    stored.data.insert(stored.data.end(), data.begin(), data.end());
+    Heif h;
+    h.item(stored);
+    for (int i = n - 1; i >= 0; i--) {
+        HeifItem link;
+        link.id = i == 0 ? 2 : uint32_t(10 + i);
+        link.type = i == 0 ? "Exif" : "hvc1";
+        link.data = i == 0 ? data : stored.data;
+        link.method = 2;
+        link.from = i == n - 1 ? 7 : uint32_t(10 + i + 1);
+        link.fromoffset = i == 0 ? 9 : 0;
+        link.tiff = 4;
+        h.item(link);
+    }
+    return h;
+}
+
+// Writes a big-endian number into a copy of the file.
+Bytes patched(Bytes file, uint64_t at, const Bytes &value) {
+    std::copy(value.begin(), value.end(), file.begin() + long(at));
+    return file;
+}
+
+struct Broken {
+    std::string name;
+    Bytes file;
+    std::string kind;
+    Said want;
+};
+
+// Structures broken in each of the ways these containers break, and some
+// odd ones that are not broken.
+std::vector<Broken> brokenfiles() {
+    const Bytes tiff = sample();
+    const Built heif = Heif().exif(2, tiff).build();
+    const fx::Span &iloc = heif.box("meta/iloc"), &iinf = heif.box("meta/iinf");
+    const uint64_t exifinfe = heif.boxes[std::find_if(heif.boxes.begin(), heif.boxes.end(),
+                                                      [](const fx::Span &s) { return s.path == "meta/iinf/infe"; }) -
+                                         heif.boxes.begin() + 1]
+                                  .body;
+    auto from = [&](uint32_t id, uint32_t source) {
+        HeifItem it;
+        it.id = id;
+        it.data = fx::exifdatablock(tiff, ExifLead::offset0);
+        it.method = 2;
+        it.from = source;
+        it.tiff = 4;
+        return it;
+    };
+    HeifItem farfield;
+    farfield.id = 2;
+    farfield.data = fx::be32(0xFFFFFF00);
+    farfield.data.insert(farfield.data.end(), tiff.begin(), tiff.end());
+    HeifItem wrongfield = farfield;
+    wrongfield.data = fx::exifdatablock(tiff, ExifLead::offset6);
+    wrongfield.data.erase(wrongfield.data.begin() + 4, wrongfield.data.begin() + 10);
+
+    Built idat = split(tiff, 1, {}).build();
+    const fx::Span &idatbox = idat.box("meta/idat");
+    Built brob = fx::jxl(tiff, fx::JxlExif::brob);
+    const fx::Span &brobbox = brob.box("brob");
+    Built cr3 = cr3picture(true).cr3;
+
+    return {
+        {"an iloc extent past the end of the file", patched(heif.file, iloc.end - 4, fx::be32(uint32_t(tiff.size() + 5))),
+         "HEIF", {false, true}},
+        {"an iloc extent starting past the end of the file",
+         patched(heif.file, iloc.end - 8, fx::be32(uint32_t(heif.file.size() + 1))), "HEIF", {false, true}},
+        {"no iloc entry for the Exif item", patched(heif.file, exifinfe + 4, fx::be16(77)), "HEIF",
+         {false, true}},
+        {"iloc field sizes of 2 bytes", patched(heif.file, iloc.body + 4, {0x22}), "HEIF", {false, true}},
+        {"iloc version 3", patched(heif.file, iloc.body, {3}), "HEIF", {false, true}},
+        {"iinf counting more entries than it has", patched(heif.file, iinf.body + 4, fx::be16(3)), "HEIF",
+         {true, true}},
+        {"iinf counting only the image", patched(heif.file, iinf.body + 4, fx::be16(1)), "HEIF",
+         {false, false}},
+        {"idat missing for an item stored in it", patched(idat.file, idatbox.start + 4, {'f', 'r', 'e', 'e'}),
+         "HEIF", {false, true}},
+        {"built from a missing item", Heif().item(from(2, 99)).build().file, "HEIF", {false, true}},
+        {"built from itself", Heif().item(from(2, 2)).build().file, "HEIF", {false, true}},
+        {"a chain of items built from others", chain(tiff, 3).build().file, "HEIF", {true, false}},
+        {"a chain of items built from others too deep to follow", chain(tiff, 20).build().file, "HEIF",
+         {false, true}},
+        {"two items built from each other", Heif().item(from(2, 3)).item(from(3, 2)).build().file, "HEIF",
+         {false, true}},
+        {"an offset field far past the data", Heif().item(farfield).build().file, "HEIF", {true, false}},
+        {"an offset field that misses the header", Heif().item(wrongfield).build().file, "HEIF", {true, false}},
+        {"a brob box of a broken stream",
+         patched(brob.file, brobbox.body + 4, Bytes(brobbox.end - brobbox.body - 4, 0xFF)), "JPEG XL",
+         {false, true}},
+        {"a brob box of compressed XMP", patched(brob.file, brobbox.body, {'x', 'm', 'l', ' '}), "JPEG XL",
+         {false, false}},
+        {"a CR3 box without a TIFF header",
+         patched(cr3.file, cr3.box("moov/uuid/CMT2").body, {'?', '?'}), "CR3", {true, true}},
+    };
+}
+
+TEST(BmffBroken, EachBreakWarnsOnce) {
+    for (const Broken &b : brokenfiles()) {
+        const Said said = survived(b.file, b.kind, b.name);
+        EXPECT_EQ(said.found, b.want.found) << b.name;
+        EXPECT_EQ(said.warned, b.want.warned) << b.name;
+    }
+}
+
+// The most of an Exif block the reader holds, and inflates a compressed
+// one to.
+constexpr uint64_t kMaxHeld = 16 << 20;
+
+// A sample picture padded with zeros to n bytes.
+Bytes padded(uint64_t n) {
+    Bytes tiff = sample();
+    tiff.resize(n, 0);
+    return tiff;
+}
+
+// A brob box inflating to kMaxHeld bytes (the offset field and the TIFF
+// data) is read; one byte more is not.
+TEST(BmffBounds, CompressedExifDataUpToTheBound) {
+    const std::string intact = info(jpegof(sample())).out;
+    const Built most = fx::jxl(padded(kMaxHeld - 4), fx::JxlExif::brob);
+    const fx::RunResult read = info(most.file, {"-d"});
+    EXPECT_NE(read.out.find(banner("JPEG XL brob box", most.blocks[0], kMaxHeld - 4)), std::string::npos);
+    EXPECT_EQ(info(most.file).out, intact);
+    EXPECT_EQ(read.err, "");
+
+    const Built over = fx::jxl(padded(kMaxHeld - 3), fx::JxlExif::brob);
+    ASSERT_LT(over.file.size(), 1u << 20);
+    const fx::RunResult r = info(over.file);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, msg("compressed Exif data too large") + msg("couldn't find Exif data"));
+    EXPECT_EQ(r.status, 1);
+}
+
+// An item larger than the bound is read as far as it goes.
+TEST(BmffBounds, ItemsLargerThanTheBoundReadTheirStart) {
+    const Bytes tiff = padded(kMaxHeld + 100);
+    const Built b = Heif().exif(2, tiff).build();
+    const fx::RunResult r = info(b.file, {"-d"});
+    EXPECT_NE(r.out.find(banner("HEIF item 2", b.blocks[0], kMaxHeld - 4)), std::string::npos);
+    EXPECT_EQ(info(b.file).out, info(jpegof(sample())).out);
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, BmffDamage, testing::ValuesIn(damages()),
+                         [](const testing::TestParamInfo<Damage> &p) { return p.param.name; });
+
+// ------------------------------------------------------- the format corpus
+
+const std::string kFormats = std::string(SHOT_CORPUS_DIR) + "/../formats";
+
+struct FormatFile {
+    std::string path, make, model, byteorder, location;
+};
+
+// The rows of the format corpus's manifest for these containers.
+std::vector<FormatFile> formatfiles() {
+    std::vector<FormatFile> files;
+    std::ifstream in(kFormats + "/MANIFEST.tsv");
+    std::string line;
+    if (!std::getline(in, line)) return files;
+    const std::vector<std::string> head = fx::splittabs(line);
+    auto column = [&](const char *name) {
+        return size_t(std::find(head.begin(), head.end(), name) - head.begin());
+    };
+    const size_t path = column("path"), make = column("make"), model = column("model"),
+                 order = column("byteorder"), location = column("exif_location");
+    if (std::max({path, make, model, order, location}) >= head.size()) return files;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = fx::splittabs(line);
+        if (f.size() < head.size()) continue;
+        for (const char *folder : {"heic/", "avif/", "cr3/", "jxl/"})
+            if (f[path].rfind(folder, 0) == 0)
+                files.push_back({f[path], f[make], f[model], f[order], f[location]});
+    }
+    return files;
+}
+
+// Files of the corpus broken on purpose, and what they cost.
+struct OnPurpose {
+    const char *path;
+    const char *warning;
+};
+constexpr OnPurpose kOnPurpose[] = {
+    // Cut at 131072 bytes, inside the preview's top-level uuid box; the CMT
+    // boxes before it are whole.
+    {"cr3/filetype-fixture.cr3", "invalid CR3 box structure"},
+};
+
+// Where the manifest says the first block lies: the TIFF header's file
+// offset, a brob box's data, or a CR3's CMT1 box with its length.
+struct Place {
+    uint64_t offset;
+    std::optional<uint64_t> length;
+};
+std::optional<Place> placeof(const std::string &location) {
+    std::smatch m;
+    if (std::regex_search(location, m, std::regex("brob box at ([0-9]+)\\+")))
+        return Place{std::stoull(m[1]) + 8, std::nullopt};
+    if (std::regex_search(location, m, std::regex("CMT1 (\\(IFD0\\) )?([0-9]+)\\+([0-9]+)")))
+        return Place{std::stoull(m[2]) + 8, std::stoull(m[3]) - 8};
+    if (std::regex_search(location, m, std::regex("TIFF at ([0-9]+)")))
+        return Place{std::stoull(m[1]), std::nullopt};
+    return std::nullopt;
+}
+
+// Every file with a readable TIFF header reads with its Make and Model,
+// its first block where the manifest puts it, and without warnings of its
+// container unless it is broken on purpose.
+TEST(BmffCorpus, FormatFilesRead) {
+    const std::vector<FormatFile> files = formatfiles();
+    if (files.empty()) GTEST_SKIP() << "no format corpus at " << kFormats;
+    for (const FormatFile &f : files) {
+        if (f.byteorder == "-") continue;
+        const std::string path = kFormats + "/" + f.path;
+        if (!std::filesystem::exists(path)) continue;
+        SCOPED_TRACE(f.path);
+        const fx::RunResult r = fx::run(kInfo, {"-d", "-c", path});
+        EXPECT_EQ(r.status, 0);
+        if (!f.make.empty()) {
+            EXPECT_NE(r.out.find("\nEquipment Make: " + f.make + "\n"), std::string::npos);
+        }
+        if (!f.model.empty()) {
+            EXPECT_NE(r.out.find("\nCamera Model: " + f.model + "\n"), std::string::npos);
+        }
+
+        std::string expected;
+        for (const OnPurpose &o : kOnPurpose)
+            if (f.path == o.path) expected = msg(o.warning);
+        std::string container;
+        for (const std::string &line : fx::splitlines(r.err))
+            if (line.find(" box structure") != std::string::npos ||
+                line.find("compressed Exif data") != std::string::npos)
+                container += line + "\n";
+        EXPECT_EQ(container, expected);
+
+        const std::optional<Place> place = placeof(f.location);
+        std::smatch m;
+        const std::regex first("Exif block: .* at offset ([0-9]+), ([0-9]+) bytes\n");
+        ASSERT_TRUE(std::regex_search(r.out, m, first));
+        if (place) {
+            EXPECT_EQ(std::stoull(m[1]), place->offset);
+            if (place->length) {
+                EXPECT_EQ(std::stoull(m[2]), *place->length);
+            }
+        }
+    }
+}
+
 }  // namespace
