@@ -13,12 +13,15 @@ set(CPACK_PACKAGE_CONTACT "${SHOT_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # The long description, in lines short enough for the control file.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "shotinfo prints the Exif properties of JPEG pictures as readable text:"
+  "shotinfo prints the Exif properties of pictures as readable text:"
   "camera, exposure, flash, GPS position, comments. shotclock shows,"
   "shifts, sets and writes back the three Exif timestamps, and lists"
   "pictures by the time they were taken. shotnote shows, sets or blanks"
   "the Exif user comment. The two writers change only the bytes of the"
-  "value they rewrite: nothing in the file moves.")
+  "value they rewrite: nothing in the file moves."
+  "They read JPEG, TIFF and the raw formats built on it, RAF, MRW, HEIF,"
+  "AVIF, CR3, PNG, WebP and JPEG XL, and rewrite them in place; Exif"
+  "data that is compressed is only read.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The folders of the package (usr, usr/bin, ...) are made with the
 # packager's umask; this sets them to rwxr-xr-x before the package is built.

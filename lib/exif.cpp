@@ -563,9 +563,10 @@ void drain(ifdqueue &queue, size_t next, std::vector<const unsigned char *> &dec
 }
 
 // A DNG keeps the camera's maker note in its private data: "Adobe", NUL,
-// "MakN", the note's length (4 bytes) and byte order (2), the offset it had
-// in the original file (4), then the note, whose offsets still count as in
-// that file.  Read when the Exif IFD has no maker note of its own.
+// "MakN", the length of what follows (4 bytes), the note's byte order (2),
+// the offset it had in the original file (4), then the note, whose offsets
+// still count as in that file.  Read when the Exif IFD has no maker note of
+// its own.
 void dngmakernote(propset &ps, ifdqueue &queue) {
     const proprec *priv = ps.findstd(TAG_DNGPRIVATE);
     if (!priv || ps.findstd(TAG_MAKERNOTE) || priv->part >= ps.parts.size()) return;
@@ -575,7 +576,7 @@ void dngmakernote(propset &ps, ifdqueue &queue) {
     if (priv->count < sizeof sig + 10 || !ctx.matches(at, sig, sizeof sig)) return;
     const unsigned char *head = ctx.at(at + sizeof sig, 10);
     if (!head) return;
-    const uint32_t length = exif4byte(head, 1);
+    const uint32_t counted = exif4byte(head, 1);
     const uint32_t original = exif4byte(head + 6, 1);
     int order;
     if (memcmp(head + 4, "MM", 2) == 0)
@@ -585,7 +586,9 @@ void dngmakernote(propset &ps, ifdqueue &queue) {
     else
         return;
     const uint64_t copy = at + sizeof sig + 10;
-    if (length > priv->count - sizeof sig - 10 || !ctx.inrange(copy, length)) return;
+    if (counted < 6 || counted > priv->count - sizeof sig - 4) return;
+    const uint32_t length = counted - 6;
+    if (!ctx.inrange(copy, length)) return;
 
     // The note's original offset resolves to the copy.
     tiffctx note = ctx;
@@ -699,6 +702,7 @@ constexpr uint16_t TAG_MODEL = 0x0110;
 constexpr uint16_t TAG_RESUNIT = 0x0128;
 constexpr uint16_t TAG_FPRESUNIT = 0xA210;
 constexpr uint16_t TAG_SHUTTERSPEED = 0x9201;
+constexpr uint16_t TAG_ARTIST = 0x013B;
 
 struct ratio {
     uint32_t n, d;
@@ -795,6 +799,220 @@ bool visible(uint16_t level) {
     return level == LEVEL_CAMERA || level == LEVEL_IMAGE || level == LEVEL_LENS;
 }
 
+// White space and control characters say nothing.
+bool says(unsigned char c) { return c > ' '; }
+
+bool saysnothing(const char *s, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (says(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+// The clean-up of every text value: control characters made '_', trailing
+// blanks cut.  Returns whether the text said nothing before.
+bool tidytext(std::string &s) {
+    // In one pass: whether the text is all blank, and its control
+    // characters made '_'.  What white space is left at its end is then
+    // blanks alone.
+    bool blank = true;
+    for (char &c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (says(u))
+            blank = false;
+        else if (u < ' ')
+            c = '_';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return blank;
+}
+
+// The bytes of a value of one-byte elements, count of them: in the value
+// field when they fit it (copied into field), else where it points; null
+// when they do not all lie inside the data.
+const unsigned char *bytevalue(const proprec &prop, const tiffctx &ctx,
+                               std::array<unsigned char, 4> &field) {
+    if (prop.count <= 4) {
+        field = fieldbytes(prop, ctx);
+        return field.data();
+    }
+    return ctx.at(prop.rawval, prop.count);
+}
+
+// The photographer's notice, a NUL, then the editor's notice, either of
+// them blank when missing: the notices that say something, joined.  A
+// copyright that says nothing stays unsupported with its text.
+void copyrighttext(proprec &prop, const propset &ps) {
+    if (prop.ftype != TIFF_ASCII) return;
+    std::array<unsigned char, 4> field;
+    const unsigned char *p = bytevalue(prop, ps.tiff, field);
+    if (!p) return;
+    const size_t n = prop.count;
+    std::string text;
+    auto keep = [&](const unsigned char *piece, size_t len) {
+        const char *c = reinterpret_cast<const char *>(piece);
+        if (saysnothing(c, len)) return;
+        if (!text.empty()) text += "; ";
+        text.append(c, len);
+    };
+    const size_t first = cstrlen(p, n);
+    keep(p, first);
+    if (first + 1 < n) keep(p + first + 1, cstrlen(p + first + 1, n - first - 1));
+    if (text.empty()) return;
+    prop.text = text;
+    prop.level = LEVEL_CAMERA;
+}
+
+// Temperature, humidity, pressure, water depth, acceleration and elevation
+// angle: the quotient in the unit of each.
+void ambienttext(proprec &prop, const propset &ps) {
+    std::optional<ratio> r = ratioof(prop, ps);
+    if (!r) return;
+    if (r->d == 0) {
+        prop.text = "Unknown";
+        prop.level = LEVEL_VERBOSE;
+        return;
+    }
+    const double u = static_cast<double>(r->n) / r->d;
+    // A negative depth lies above the water.
+    const double s = static_cast<double>(static_cast<int32_t>(r->n)) / static_cast<int32_t>(r->d);
+    textmaker text(prop, 32);
+    switch (prop.tagnum) {
+    case 0x9400:  // Temperature
+        text.fixed(s, 1).str(" ").str(degreesign()).str("C");
+        break;
+    case 0x9401:  // Humidity
+        text.fixed(u, 1).str("%");
+        break;
+    case 0x9402:  // Pressure
+        text.fixed(u, 1).str(" hPa");
+        break;
+    case 0x9403:  // WaterDepth
+        text.fixed(s, 2).str(" m");
+        break;
+    case 0x9404:  // Acceleration
+        text.fixed(u, 1).str(" mGal");
+        break;
+    default:  // CameraElevationAngle
+        text.fixed(s, 1).str(degreesign());
+        break;
+    }
+}
+
+// An element of the lens range that is not known is stored as 0/0.
+bool unstated(const ratio &r) { return r.n == 0 && r.d == 0; }
+
+// Whether two elements over non-zero denominators are the same number.
+bool samequotient(const ratio &a, const ratio &b) {
+    return uint64_t{a.n} * b.d == uint64_t{b.n} * a.d;
+}
+
+// "lo - hi", or one number when they agree or one is not known; nothing
+// when neither is.  Each number "%.1f" after its prefix.
+void rangepiece(std::string &s, const ratio &lo, const ratio &hi, const char *prefix,
+                const char *suffix) {
+    if (unstated(lo) && unstated(hi)) return;
+    if (!s.empty()) s += "; ";
+    auto put = [&](const ratio &r) {
+        char buf[32];
+        s += prefix;
+        if (char *end = fixedtext(buf, buf + sizeof buf, static_cast<double>(r.n) / r.d, 1))
+            s.append(buf, end);
+    };
+    if (unstated(lo)) {
+        put(hi);
+    } else if (unstated(hi) || samequotient(lo, hi)) {
+        put(lo);
+    } else {
+        put(lo);
+        s += " - ";
+        put(hi);
+    }
+    s += suffix;
+}
+
+// Shortest and longest focal length, then the widest aperture at each.
+void lensrangetext(proprec &prop, const propset &ps) {
+    if ((prop.ftype != TIFF_RATIONAL && prop.ftype != TIFF_SRATIONAL) || !prop.text ||
+        prop.count < 4)
+        return;
+    const unsigned char *p = ps.tiff.at(prop.rawval, 32);
+    if (!p) return;
+    ratio f[4];
+    for (int i = 0; i < 4; i++) {
+        f[i] = {exif4byte(p + 8 * i, ps.tiff.bigendian), exif4byte(p + 8 * i + 4, ps.tiff.bigendian)};
+        if (infinite(f[i])) {
+            prop.text = "n/a";
+            prop.level = LEVEL_VERBOSE;
+            return;
+        }
+    }
+    std::string text;
+    rangepiece(text, f[0], f[1], "", " mm");
+    rangepiece(text, f[2], f[3], "f/", "");
+    if (text.empty()) {
+        prop.text = "Unknown";
+        prop.level = LEVEL_VERBOSE;
+        return;
+    }
+    if (text.size() > 47) text.resize(47);
+    prop.text = text;
+}
+
+// The Exif 3.0 photographer repeats the artist of IFD0 in most pictures:
+// the same name shows once.
+void photographertext(proprec &prop, propset &ps) {
+    const proprec *artist = ps.findstd(TAG_ARTIST);
+    if (!artist || !prop.text || !artist->text || prop.ftype != TIFF_ASCII ||
+        artist->ftype != TIFF_ASCII)
+        return;
+    std::string mine = *prop.text, theirs = *artist->text;
+    if (tidytext(mine)) return;
+    tidytext(theirs);
+    if (mine == theirs) prop.overrides = TAG_ARTIST;
+}
+
+// Images used of the source images, two SHORTs in the value field.
+void sourceimagestext(proprec &prop, const propset &ps) {
+    if (prop.count != 2 || (prop.ftype != TIFF_SHORT && prop.ftype != TIFF_SSHORT)) return;
+    const auto b = fieldbytes(prop, ps.tiff);
+    const int big = ps.tiff.bigendian;
+    textmaker(prop, 32).num(exif2byte(b.data() + 2, big)).str(" of ").num(exif2byte(b.data(), big));
+}
+
+// A record of seven RATIONALs (the capture's whole time, the exposures of
+// the source and of the used images, then the longest and shortest of
+// each), two SHORTs (sequences, source images in a sequence), then one
+// RATIONAL per source image.
+void exposuretimestext(proprec &prop, const propset &ps) {
+    constexpr uint32_t kHead = 60;
+    const tiffctx &ctx = ps.tiff;
+    const unsigned char *p =
+        onebyte(prop.ftype) && prop.count >= kHead ? ctx.at(prop.rawval, prop.count) : nullptr;
+    if (!p) {
+        prop.text.reset();
+        prop.level = LEVEL_UNKNOWN;
+        return;
+    }
+    const int big = ctx.bigendian;
+    char period[32], used[32];
+    *rationalchars(period, exif4byte(p, big), exif4byte(p + 4, big)) = '\0';
+    *rationalchars(used, exif4byte(p + 16, big), exif4byte(p + 20, big)) = '\0';
+    settextf(prop, 64, "%s sec period, %s sec used, %u x %u images", period, used,
+             static_cast<unsigned>(exif2byte(p + 56, big)),
+             static_cast<unsigned>(exif2byte(p + 58, big)));
+}
+
+// Windows writes its texts as 16-bit units, least significant byte first
+// whatever the picture's byte order, ended by a unit 0.
+void windowstext(proprec &prop, const propset &ps) {
+    if (!onebyte(prop.ftype)) return;
+    std::array<unsigned char, 4> field;
+    const unsigned char *p = bytevalue(prop, ps.tiff, field);
+    if (!p) return;
+    std::string &s = prop.text.emplace(utf16text(p, prop.count, 0, '?'));
+    if (tidytext(s)) prop.level = LEVEL_VERBOSE;
+}
+
 }  // namespace
 
 void postprop(proprec &prop, propset &ps) {
@@ -821,6 +1039,9 @@ void postprop(proprec &prop, propset &ps) {
     case 0xA20E:
     case 0xA20F:
         resolutiontext(prop, ps, TAG_FPRESUNIT);
+        break;
+    case 0x8298:
+        copyrighttext(prop, ps);
         break;
     case 0x829A:  // ExposureTime
         if (prop.text && prop.text->size() <= 27) {
@@ -865,11 +1086,45 @@ void postprop(proprec &prop, propset &ps) {
     case 0x920A:  // FocalLength
         singletext(prop, ps, [&](ratio r) { textmaker(prop, 32).fixed(single(r), 2).str(" mm"); });
         break;
+    case 0x9400:  // the ambient conditions
+    case 0x9401:
+    case 0x9402:
+    case 0x9403:
+    case 0x9404:
+    case 0x9405:
+        ambienttext(prop, ps);
+        break;
+    case 0x9C9B:  // the texts Windows writes
+    case 0x9C9C:
+    case 0x9C9D:
+    case 0x9C9E:
+    case 0x9C9F:
+        windowstext(prop, ps);
+        break;
     case 0xA404:
         digitalzoom(prop, ps);
         break;
     case 0xA405:  // FocalLenIn35mmFilm
         textmaker(prop, 16).num(static_cast<int32_t>(prop.rawval)).str(" mm");
+        break;
+    case 0xA432:  // LensSpecification
+        lensrangetext(prop, ps);
+        break;
+    case 0xA437:  // Photographer
+        photographertext(prop, ps);
+        break;
+    case 0xA460:  // CompositeImage
+        // A picture that is no composite says so only verbosely.
+        if (valuekey(prop, ps.tiff) <= 1) prop.level = LEVEL_VERBOSE;
+        break;
+    case 0xA461:
+        sourceimagestext(prop, ps);
+        break;
+    case 0xA462:
+        exposuretimestext(prop, ps);
+        break;
+    case 0xA500:  // GammaCoefficient
+        if (std::optional<ratio> r = ratioof(prop, ps); r && r->d == 0) prop.text = "Unknown";
         break;
     default:
         break;
@@ -878,21 +1133,7 @@ void postprop(proprec &prop, propset &ps) {
 
 void tweaklvl(proprec &prop, propset &ps) {
     if (prop.ftype == TIFF_ASCII) {
-        // In one pass: whether the text is all blank (white space and
-        // control characters), and its control characters made '_'.  What
-        // white space is left at its end is then blanks alone.
-        bool blank = true;
-        if (prop.text) {
-            std::string &s = *prop.text;
-            for (char &c : s) {
-                const unsigned char u = static_cast<unsigned char>(c);
-                if (u > ' ')
-                    blank = false;
-                else if (u < ' ')
-                    c = '_';
-            }
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-        }
+        const bool blank = prop.text ? tidytext(*prop.text) : true;
         if (blank && visible(prop.level)) prop.level = LEVEL_VERBOSE;
     }
     if (prop.ifdno == 1 && !prop.parent && prop.level != LEVEL_UNKNOWN) prop.level = LEVEL_VERBOSE;

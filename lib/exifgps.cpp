@@ -74,6 +74,7 @@ const tagdef gpstags[] = {
     {0x001C, TIFF_UNDEFINED, 0, LEVEL_IMAGE, "GPSAreaInformation", "GPS Area", nullptr},
     {0x001D, TIFF_ASCII, 11, LEVEL_IMAGE, "GPSDateStamp", "Date (UTC)", nullptr},
     {0x001E, TIFF_SHORT, 1, LEVEL_IMAGE, "GPSDifferental", "GPS Differential Correction", gps_diff},
+    {0x001F, TIFF_RATIONAL, 1, LEVEL_VERBOSE, "GPSHPositioningError", "Horizontal Positioning Error", nullptr},
     {0xFFFF, 0, 0, LEVEL_UNKNOWN, "Unknown", nullptr, nullptr},
 };
 
@@ -178,6 +179,18 @@ void altitudetext(proprec &prop, propset &ps) {
     textmaker(prop, 32).fixed(alt, 2).str(" m");
 }
 
+// Metres, written as the altitude is; an error over a zero denominator is
+// not known.
+void positionerrortext(proprec &prop, propset &ps) {
+    if (!isrational(prop)) return;
+    std::optional<rational> r = readrational(ps.tiff, prop.rawval);
+    if (!r) return;
+    if (r->d == 0)
+        prop.text = "Unknown";
+    else
+        textmaker(prop, 32).fixed(r->value(), 2).str(" m");
+}
+
 void timestamptext(proprec &prop, propset &ps) {
     if (!isrational(prop)) return;
     std::string text;
@@ -235,6 +248,9 @@ void gpsprop(proprec &prop, propset &ps) {
         break;
     case 0x0007:
         timestamptext(prop, ps);
+        break;
+    case 0x001F:
+        positionerrortext(prop, ps);
         break;
     default:
         break;

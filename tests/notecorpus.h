@@ -25,12 +25,12 @@ struct CorpusRead {
     std::string err;           // shotinfo's standard error
 };
 
-// Every picture of the folder that is there; the absent ones are named in
+// Every one of the pictures that is there; the absent ones are named in
 // `missing`.
-inline std::vector<CorpusRead> readfolder(const std::string &folder,
-                                          std::vector<std::string> &missing) {
+inline std::vector<CorpusRead> readpictures(const std::vector<Picture> &pics,
+                                            std::vector<std::string> &missing) {
     std::vector<CorpusRead> reads;
-    for (const Picture &pic : corpusfolder(folder)) {
+    for (const Picture &pic : pics) {
         const std::string file = corpusfile(pic);
         std::optional<Bytes> block =
             std::filesystem::exists(file) ? firstexif(file) : std::nullopt;
@@ -42,6 +42,26 @@ inline std::vector<CorpusRead> readfolder(const std::string &folder,
         reads.push_back({pic, parse(*block), parselisting(r.out), r.err});
     }
     return reads;
+}
+
+// The pictures of one folder.
+inline std::vector<CorpusRead> readfolder(const std::string &folder,
+                                          std::vector<std::string> &missing) {
+    return readpictures(corpusfolder(folder), missing);
+}
+
+// Every picture of any folder whose Make, lower-cased, begins with the
+// word, as the maker table matches it.
+inline std::vector<CorpusRead> readmake(const std::string &word,
+                                        std::vector<std::string> &missing) {
+    std::vector<Picture> pics;
+    for (const Picture &pic : manifest()) {
+        std::string make = pic.make;
+        for (char &c : make)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (make.rfind(word, 0) == 0) pics.push_back(pic);
+    }
+    return readpictures(pics, missing);
 }
 
 // The section a property prints in (lens properties as camera-specific).

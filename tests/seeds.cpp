@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "rawfiles.h"
+
 namespace fx {
 
 namespace {
@@ -277,6 +279,38 @@ void markerwalk(std::vector<Seed> &out) {
 
 }  // namespace
 
+// The containers other than JPEG, around a picture with a maker note and
+// the values the writers rewrite.
+std::vector<Seed> containerfiles() {
+    std::vector<Seed> out;
+    for (bool big : {false, true}) {
+        Note n(big);
+        n.ascii(0, 0x0006, "IMG:PowerShot JPEG");
+        n.longs(0, 0x0008, {1000123});
+        Tiff t = makerpicture(big, "Canon", "Canon PowerShot S40", n);
+        t.ascii(0, 0x0132, "2005:01:02 03:04:05");
+        t.ascii(1, 0x9003, "2005:01:02 03:04:05");
+        Bytes comment = text(std::string("ASCII\0\0\0", 8) + "a comment");
+        comment.resize(32, ' ');
+        t.undefined(1, 0x9286, comment);
+        const std::string order = big ? "-mm" : "-ii";
+        out.push_back({"tiff" + order + ".tif", tifffile(t)});
+        out.push_back({"orf" + order + ".orf", tifffile(t, 0x4F52)});
+        out.push_back({"raf" + order + ".raf", raffile(t)});
+        out.push_back({"mrw" + order + ".mrw", mrwfile(t)});
+        Tiff raw(false);
+        raw.ascii(0, 0x010F, "Panasonic");
+        raw.ascii(0, 0x0132, "2005:01:02 03:04:05");
+        out.push_back({"rw2" + order + ".rw2", rw2file(raw, t)});
+        Tiff dng(big);
+        dng.ascii(0, 0x010F, "Canon");
+        dng.ascii(0, 0x0110, "Canon EOS 350D DIGITAL");
+        dng.bytes(0, 0xC634, dngprivate(n, 700));
+        out.push_back({"dng" + order + ".dng", tifffile(dng)});
+    }
+    return out;
+}
+
 std::vector<Seed> pictures() {
     std::vector<Seed> out;
     standard(out);
@@ -294,6 +328,7 @@ std::vector<Seed> pictures() {
 std::vector<Seed> seeds() {
     std::vector<Seed> out = pictures();
     markerwalk(out);
+    for (Seed &s : containerfiles()) out.push_back(std::move(s));
     return out;
 }
 

@@ -19,7 +19,11 @@ struct Seed {
 // of its own, in both byte orders where that matters.
 std::vector<Seed> pictures();
 
-// The pictures, and a stream for each message of the JPEG marker walk.
+// A file of each container other than JPEG, in both byte orders.
+std::vector<Seed> containerfiles();
+
+// The pictures, a stream for each message of the JPEG marker walk, and a
+// file of each container other than JPEG.
 std::vector<Seed> seeds();
 
 }  // namespace fx

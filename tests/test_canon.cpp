@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "canon.h"
 #include "corpus.h"
+#include "damage.h"
 #include "exif.h"
 #include "fixture.h"
 #include "makertest.h"
@@ -131,9 +133,12 @@ TEST(CanonNote, IsOneIfdInThePicturesByteOrderWithOffsetsFromItsTiffHeader) {
         EXPECT_EQ(describe(kids[8]), "CanonMacroMode (Macro Mode): Macro [image]");
         EXPECT_EQ(describe(kids[6]), "CanonQuality (Compression Setting): Superfine [image]");
 
+        // Firmware and serial stand in for the standard tags of the same
+        // meaning.
         EXPECT_EQ(describe(r.named("FirmwareVer")),
-                  "FirmwareVer (Firmware Version): Firmware 1.0 [camera]");
-        EXPECT_EQ(describe(r.named("Serial")), "Serial (Serial Number): 0000005266 [camera]");
+                  "FirmwareVer (Firmware Version): Firmware 1.0 [camera] over 0xA439");
+        EXPECT_EQ(describe(r.named("Serial")),
+                  "Serial (Serial Number): 0000005266 [camera] over 0xA431");
     }
 }
 
@@ -145,7 +150,8 @@ TEST(CanonNote, LinkToANextIfdIsNotFollowed) {
     n.ascii(second, 0x0006, "second directory");
     fx::Parsed r = parsed(n);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(describe(r.named("OwnerName")), "OwnerName (Owner Name): first owner [camera]");
+    EXPECT_EQ(describe(r.named("OwnerName")),
+              "OwnerName (Owner Name): first owner [camera] over 0xA430");
     EXPECT_FALSE(r.named("ImageType"));
 }
 
@@ -159,11 +165,13 @@ TEST(CanonNote, NoteThatIsNoIfdGivesNothingAndNoMessage) {
     }
 }
 
+// Tags 0x0010 and 0x0095 have rows of their own now (see CanonLater); these
+// stand for the tags that still have none.
 TEST(CanonNote, AsciiAndUnlistedTagsKeepTheirDecodedText) {
     Note n(true);
     n.ascii(0, 0x0006, "IMG:PowerShot JPEG");
-    n.ascii(0, 0x0095, "EF-S18-55mm");
-    n.longs(0, 0x0010, {7});
+    n.ascii(0, 0x0083, "EF-S18-55mm");
+    n.longs(0, 0x0013, {7});
     fx::Parsed r = parsed(n);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(describe(r.named("ImageType")), "ImageType (Image Type): IMG:PowerShot JPEG [verbose]");
@@ -190,7 +198,9 @@ TEST(CanonArrays, LengthOrPlaceThatDisagreesIsCorrupt) {
         {"shot information, length 0", SHOTINFO, {0, 0, 160, 0}, 0, true},
         {"colour, length too long", COLOUR, {22, 0, 0, 0, 0, 0, 0, 0, 0, 5200}, 0, true},
         {"settings, right length", SETTINGS, {6, 1, 2}, 0, false},
-        {"file number, no length check", FILENUM, {5, 0, 0}, 0, false},
+        // The file number's length is checked too, as the other arrays' are.
+        {"file number, length one short", FILENUM, {5, 0, 0}, 0, true},
+        {"file number, right length", FILENUM, {6, 0, 0}, 0, false},
         {"settings outside the data", SETTINGS, {}, 40, true},
         {"shot information outside the data", SHOTINFO, {}, 20, true},
         {"colour outside the data", COLOUR, {}, 10, true},
@@ -228,14 +238,16 @@ TEST(CanonArrays, ArrayOfUpToTwoElementsIsReadFromTheEntry) {
         EXPECT_EQ(element(r, canon_tags01, 0), "Canon1Len (Canon Tag1 Length): #4 [verbose]");
         EXPECT_EQ(element(r, canon_tags01, 1), "CanonMacroMode (Macro Mode): Macro [image]");
 
-        r = onearray(big, FILENUM, {7, 0xBEEF});
+        // The file number's element 0 must now hold its length.
+        r = onearray(big, FILENUM, {4, 0xBEEF});
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #7 [verbose]");
+        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #4 [verbose]");
         EXPECT_EQ(element(r, canon_tags93, 1),
                   "CanonActuateMult (Actuation Multiplier): #48879 [verbose]");
 
-        r = onearray(big, FILENUM, {0x1234});
-        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #4660 [verbose]");
+        r = onearray(big, FILENUM, {2});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #2 [verbose]");
         EXPECT_EQ(r.children(*r.makerprops().at(0)).size(), 1u);
     }
 }
@@ -469,7 +481,28 @@ TEST(CanonColour, TemperatureAppliesOnlyToAManualTemperature) {
             EXPECT_EQ(element(r, canon_tagsA0, 0), "CanonA0Len (Canon TagA0 Length): #24 [verbose]");
             EXPECT_EQ(element(r, canon_tagsA0, 3),
                       "CanonA0Unknown (Canon TagA0 Unknown): num 03, val 0x0007 [unknown]");
-            EXPECT_EQ(element(r, canon_tagsA0, 10), "CanonColorMatrix (Color Matrix): #3 [image]");
+            // Element 10 is the picture style.
+            EXPECT_EQ(element(r, canon_tagsA0, 10),
+                      "CanonPictureStyle (Picture Style): High Saturation [image]");
+        }
+}
+
+TEST(CanonColour, PictureStyle) {
+    struct Case {
+        uint16_t value;
+        const char *text;
+    } cases[] = {
+        {0, "None"},      {3, "High Saturation"}, {34, "User Def. 2"}, {67, "PC 3"},
+        {129, "Standard"}, {132, "Neutral"},      {135, "Auto"},       {136, "Fine Detail"},
+        {255, "n/a"},     {65535, "n/a"},         {200, "Unknown"},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.value << (big ? " MM" : " II"));
+            fx::Parsed r = onearray(big, COLOUR, array(12, {{10, c.value}}));
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(element(r, canon_tagsA0, 10),
+                      std::string("CanonPictureStyle (Picture Style): ") + c.text + " [image]");
         }
 }
 
@@ -486,87 +519,579 @@ TEST(CanonColour, ShortArrayWithoutTemperatureIsLeftAlone) {
 // ---------------------------------------------------------------------------
 // Image number, serial number, file number.
 
-TEST(CanonNumbers, ImageAndSerialNumber) {
+TEST(CanonNumbers, ImageNumber) {
     struct Case {
-        uint16_t tag;
         uint32_t value;
         const char *want;
     } cases[] = {
-        {IMAGENUM, 100 * 10000 + 123, "ImgNum (Image Number): 100-0123 [image]"},
-        {IMAGENUM, 1020153, "ImgNum (Image Number): 102-0153 [image]"},
-        {IMAGENUM, 0, "ImgNum (Image Number): 000-0000 [verbose]"},
-        {IMAGENUM, 0xFFFFFFFF, "ImgNum (Image Number): 429496-7295 [image]"},
-        {SERIAL, 5266, "Serial (Serial Number): 0000005266 [camera]"},
-        {SERIAL, 1731000068, "Serial (Serial Number): 1731000068 [camera]"},
-        {SERIAL, 0xFFFFFFFF, "Serial (Serial Number): -000000001 [camera]"},
-        // At most ten characters.
-        {SERIAL, 0x80000000, "Serial (Serial Number): -214748364 [camera]"},
+        {100 * 10000 + 123, "ImgNum (Image Number): 100-0123 [image]"},
+        {1020153, "ImgNum (Image Number): 102-0153 [image]"},
+        {0, "ImgNum (Image Number): 000-0000 [verbose]"},
+        {0xFFFFFFFF, "ImgNum (Image Number): 429496-7295 [image]"},
     };
     for (const Case &c : cases)
         for (bool big : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.value << (big ? " MM" : " II"));
             Note n(big);
-            n.longs(0, c.tag, {c.value});
+            n.longs(0, IMAGENUM, {c.value});
             fx::Parsed r = parsed(n);
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(describe(r.makerprops().at(0)), c.want);
         }
 }
 
-TEST(CanonNumbers, FileNumberGivesImageNumberOrActuations) {
+// The serial number is numbered by the model, and unsigned: today's
+// signed ten digits read the largest numbers as negative.
+TEST(CanonNumbers, SerialNumberByTheModel) {
     struct Case {
         const char *model;
-        std::vector<uint16_t> values;
-        const char *want;  // the property derived, right after the array
+        uint32_t value;
+        const char *text;
     } cases[] = {
-        {"Canon EOS 20D", {32, 49050, 32}, "ImgNum (Image Number): 766-6688 [image]"},
-        {"Canon EOS 20D", {32, 64, 0}, "ImgNum (Image Number): 001-0000 [image]"},
-        {"Canon EOS 20D", {32, 63, 32}, nullptr},     // directory 0
-        {"Canon EOS 20D", {4, 49050}, nullptr},       // no counter element
-        {"Canon EOS-1D", {32, 0, 949}, "CanonActuations (Camera Actuations): #949 [image]"},
-        {"Canon EOS-1D", {32, 1, 2}, "CanonActuations (Camera Actuations): #65538 [image]"},
-        {"Canon EOS-1D", {32, 0, 0}, nullptr},
-        {"Canon EOS-1D", {4, 7}, nullptr},
+        {"Canon PowerShot G2", 5266, "0000005266"},
+        {"Canon PowerShot G2", 1731000068, "1731000068"},
+        {"Canon PowerShot G2", 0xFFFFFFFF, "4294967295"},
+        {"Canon PowerShot G2", 0x80000000, "2147483648"},
+        {"Canon EOS 20D", 3000000000u, "3000000000"},
+        {"", 5266, "0000005266"},
+        // The D30: the upper half in hexadecimal, the lower in decimal.
+        {"Canon EOS D30", 0x09311B93, "093107059"},
+        {"Canon EOS D30", 0xFFFFFFFF, "ffff65535"},
+        {"Canon EOS-1D", 5266, "005266"},
+        {"Canon EOS-1D Mark III", 500292, "500292"},
+        {"Canon EOS-1D Mark III", 5266, "005266"},
+        {"Canon EOS-1D", 12345678, "12345678"},
     };
     for (const Case &c : cases)
         for (bool big : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.model << " " << c.values.size() << " elements"
-                                            << (big ? " MM" : " II"));
-            fx::Parsed r = onearray(big, FILENUM, c.values, c.model);
+            SCOPED_TRACE(testing::Message() << c.model << " " << c.value << (big ? " MM" : " II"));
+            Note n(big);
+            n.longs(0, SERIAL, {c.value});
+            fx::Parsed r = parsed(n, c.model);
             EXPECT_EQ(r.err, "");
-            const proprec *arr = r.makerprops().at(0);
-            std::vector<const proprec *> kids = r.children(*arr);
-            ASSERT_EQ(kids.size(), c.values.size() + (c.want ? 1 : 0));
-            if (c.want) {
-                EXPECT_EQ(describe(kids.front()), c.want);
-            }
-            EXPECT_EQ(element(r, canon_tags93, 0),
-                      "Canon93Len (Canon Tag93 Length): #" + std::to_string(c.values[0]) +
-                          " [verbose]");
+            EXPECT_EQ(describe(r.makerprops().at(0)),
+                      std::string("Serial (Serial Number): ") + c.text + " [camera] over 0xA431");
         }
 }
 
-TEST(CanonNumbers, FileNumberElementsAreNotFormatted) {
-    fx::Parsed r = onearray(false, FILENUM, {8, 0, 12, 0x0777}, "Canon EOS-1D");
-    EXPECT_EQ(element(r, canon_tags93, 2), "CanonActuateCount (Actuation Counter): #12 [verbose]");
-    EXPECT_EQ(element(r, canon_tags93, 3), "Canon93Unknown (Canon Tag93 Unknown): #1911 [unknown]");
+// Elements 1 and 2 are one word in the note's byte order; the model says
+// what it holds.  (Today's rule read every other model's word as a shutter
+// count, which the little-endian notes do not hold.)
+TEST(CanonNumbers, FileNumberGivesImageNumberOrActuations) {
+    struct Case {
+        const char *model;
+        bool big;
+        uint16_t e1, e2;
+        const char *want;  // the property derived, right after the array
+    } cases[] = {
+        {"Canon EOS 20D", false, 49050, 32, "ImgNum (Image Number): 766-6688 [image]"},
+        {"Canon EOS 20D", true, 32, 49050, "ImgNum (Image Number): 766-6688 [image]"},
+        {"Canon EOS 20D", true, 49050, 32, nullptr},  // directory 0 in that order
+        {"Canon EOS 20D", false, 64, 0, "ImgNum (Image Number): 001-0000 [image]"},
+        {"Canon EOS 20D", false, 63, 32, nullptr},  // directory 0
+        {"Canon EOS 350D DIGITAL", false, 49050, 32, "ImgNum (Image Number): 766-6688 [image]"},
+        {"Canon EOS DIGITAL REBEL XT", false, 49050, 32, "ImgNum (Image Number): 766-6688 [image]"},
+        {"Canon EOS Kiss Digital N", false, 49050, 32, "ImgNum (Image Number): 766-6688 [image]"},
+        // The 30D's packing; directories below 100 are raised by 64.
+        {"Canon EOS 30D", false, 49050, 32, "ImgNum (Image Number): 111-14754 [image]"},
+        {"Canon EOS 30D", false, 0xA44D, 0x21, "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS 30D", false, 0xA44D, 0x20, "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS 30D", true, 0x20, 0xA44D, "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS 30D", false, 0x004D, 0x20, nullptr},  // directory 0
+        {"Canon EOS 400D DIGITAL", false, 0xA44D, 0x21, "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS DIGITAL REBEL XTi", false, 0xA44D, 0x21,
+         "ImgNum (Image Number): 105-1234 [image]"},
+        {"Canon EOS Kiss Digital X", false, 0xA44D, 0x21, "ImgNum (Image Number): 105-1234 [image]"},
+        // The 1D Mark II swaps the word's halves.
+        {"Canon EOS-1D Mark II", false, 5, 1, "CanonActuations (Camera Actuations): 327681 [image]"},
+        {"Canon EOS-1D Mark II", true, 5, 1, "CanonActuations (Camera Actuations): 65541 [image]"},
+        {"Canon EOS-1Ds Mark II", false, 0, 7, "CanonActuations (Camera Actuations): 7 [image]"},
+        {"Canon EOS-1D Mark II N", true, 0, 0, nullptr},
+        // Other big-endian notes hold the count.
+        {"Canon EOS-1D", true, 0, 949, "CanonActuations (Camera Actuations): 949 [image]"},
+        {"Canon EOS-1D", true, 1, 2, "CanonActuations (Camera Actuations): 65538 [image]"},
+        {"Canon EOS-1D", true, 0xFFFF, 0xFFFF,
+         "CanonActuations (Camera Actuations): 4294967295 [image]"},
+        {"Canon EOS-1D", true, 0, 0, nullptr},
+        {"Canon EOS-1D Mark III", true, 0, 490, "CanonActuations (Camera Actuations): 490 [image]"},
+        {"Canon EOS 40D", true, 0, 7, "CanonActuations (Camera Actuations): 7 [image]"},
+        // Other little-endian notes hold nothing known there.
+        {"Canon EOS-1D Mark III", false, 490, 0, nullptr},
+        {"Canon EOS-1D", false, 949, 0, nullptr},
+        {"Canon EOS 40D", false, 1, 2, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << c.e1 << ", " << c.e2
+                                        << (c.big ? " MM" : " II"));
+        fx::Parsed r = onearray(c.big, FILENUM, {6, c.e1, c.e2}, c.model);
+        EXPECT_EQ(r.err, "");
+        const proprec *arr = r.makerprops().at(0);
+        std::vector<const proprec *> kids = r.children(*arr);
+        ASSERT_EQ(kids.size(), c.want ? 4u : 3u);
+        if (c.want) {
+            EXPECT_EQ(describe(kids.front()), c.want);
+        }
+        EXPECT_EQ(element(r, canon_tags93, 0), "Canon93Len (Canon Tag93 Length): #6 [verbose]");
+    }
 }
 
-TEST(CanonNumbers, MultiplierIsTheFirstInThePictureCounterTheArraysOwn) {
-    Note n(false);
-    n.shorts(0, FILENUM, {32, 1, 5});
-    n.shorts(0, FILENUM, {32, 2, 9});
+TEST(CanonNumbers, FileNumberWithoutItsWordGivesNothingDerived) {
+    for (bool big : {false, true})
+        for (const char *model : {"Canon EOS 20D", "Canon EOS-1D"}) {
+            SCOPED_TRACE(testing::Message() << model << (big ? " MM" : " II"));
+            fx::Parsed r = onearray(big, FILENUM, {4, 49050}, model);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.children(*r.makerprops().at(0)).size(), 2u);
+        }
+}
+
+TEST(CanonNumbers, FileNumberLengthIsChecked) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        fx::Parsed r = onearray(big, FILENUM, {32, 0, 949}, "Canon EOS-1D");
+        EXPECT_EQ(r.err, "t: Canon maker tag appears corrupt\n");
+        EXPECT_TRUE(r.children(*r.makerprops().at(0)).empty());
+    }
+}
+
+TEST(CanonNumbers, BracketElements) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        fx::Parsed r = onearray(big, FILENUM, {16, 0, 12, 1, 0xFFC0, 2, 0x0777, 9}, "Canon EOS 6D");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(element(r, canon_tags93, 2), "CanonActuateCount (Actuation Counter): #12 [verbose]");
+        EXPECT_EQ(element(r, canon_tags93, 3), "CanonBracketMode (Bracket Mode): AEB [image]");
+        EXPECT_EQ(element(r, canon_tags93, 4), "CanonBracketValue (Bracket Value): -64 [verbose]");
+        EXPECT_EQ(element(r, canon_tags93, 5), "CanonBracketShot (Bracket Shot Number): 2 [verbose]");
+        EXPECT_EQ(element(r, canon_tags93, 6),
+                  "Canon93Unknown (Canon Tag93 Unknown): num 06, val 0x0777 [unknown]");
+        r = onearray(big, FILENUM, {8, 0, 0, 9}, "Canon EOS 6D");
+        EXPECT_EQ(element(r, canon_tags93, 3), "CanonBracketMode (Bracket Mode): Unknown [image]");
+        r = onearray(big, FILENUM, {8, 0, 0, 4}, "Canon EOS 6D");
+        EXPECT_EQ(element(r, canon_tags93, 3), "CanonBracketMode (Bracket Mode): WB [image]");
+    }
+}
+
+// Each array's word is made of its own elements.
+TEST(CanonNumbers, EachFileNumberReadsItsOwnWord) {
+    Note n(true);
+    n.shorts(0, FILENUM, {6, 1, 5});
+    n.shorts(0, FILENUM, {6, 2, 9});
     fx::Parsed r = parsed(n, "Canon EOS-1D");
     std::vector<const proprec *> arrays = r.makerprops();
     ASSERT_EQ(arrays.size(), 2u);
-    EXPECT_EQ(describe(arrays[0]->next), "CanonActuations (Camera Actuations): #65541 [image]");
-    EXPECT_EQ(describe(arrays[1]->next), "CanonActuations (Camera Actuations): #65545 [image]");
+    EXPECT_EQ(describe(arrays[0]->next), "CanonActuations (Camera Actuations): 65541 [image]");
+    EXPECT_EQ(describe(arrays[1]->next), "CanonActuations (Camera Actuations): 131081 [image]");
 }
 
 TEST(CanonNumbers, FileNumberNeedsTheModel) {
-    fx::Parsed r = onearray(false, FILENUM, {32, 0, 949}, "");
+    fx::Parsed r = onearray(false, FILENUM, {6, 0, 949}, "");
     EXPECT_EQ(r.err, "t: Canon model unset; please report to author\n");
     EXPECT_TRUE(r.children(*r.makerprops().at(0)).empty());
+}
+
+// ---------------------------------------------------------------------------
+// The later tags: model id, lens model, internal and lens serial numbers,
+// and the text fields that stand in for standard tags.
+
+TEST(CanonLater, ModelIdIsLookedUpByItsWholeNumber) {
+    struct Case {
+        uint32_t id;
+        const char *want;
+    } cases[] = {
+        {0x80000302, "CanonModelID (Camera Model ID): EOS 6D [verbose]"},
+        {0x80000301, "CanonModelID (Camera Model ID): EOS Rebel T4i / 650D / Kiss X6i [verbose]"},
+        {0x01140000, "CanonModelID (Camera Model ID): EOS D30 [verbose]"},
+        {0x03750000, "CanonModelID (Camera Model ID): PowerShot SX60 HS [verbose]"},
+        {0x06040000, "CanonModelID (Camera Model ID): PowerShot S100 / Digital IXUS / IXY Digital [verbose]"},
+        // The low 16 bits alone would match rows they are not.
+        {0x80010302, "CanonModelID (Camera Model ID): Unknown (0x80010302) [verbose]"},
+        {0x12345678, "CanonModelID (Camera Model ID): Unknown (0x12345678) [verbose]"},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.id << (big ? " MM" : " II"));
+            Note n(big);
+            n.longs(0, 0x0010, {c.id});
+            fx::Parsed r = parsed(n);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(describe(r.makerprops().at(0)), c.want);
+        }
+}
+
+TEST(CanonLater, ModelIdOfAnotherTypeOrCountHasNoText) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Note n(big);
+        n.shorts(0, 0x0010, {0x0302});
+        n.longs(0, 0x0010, {0x80000302, 0});
+        fx::Parsed r = parsed(n);
+        EXPECT_EQ(r.err, "");
+        for (const proprec *p : r.makerprops()) {
+            EXPECT_FALSE(p->text) << describe(p);
+            EXPECT_EQ(p->level, LEVEL_UNKNOWN) << describe(p);
+        }
+    }
+}
+
+// Text fields: the lens model, firmware and owner stand in for the
+// standard tags of the same meaning unless they are blank; the internal
+// serial number stands in for none.
+TEST(CanonLater, TextFields) {
+    const std::string kPadded = std::string("KFFFFFFF") + "\xFF\xFF\xFF" + '\0';
+    struct Case {
+        const char *what;
+        uint16_t tag;
+        std::string bytes;  // stored exactly, NUL included
+        const char *model;
+        const char *want;
+    } cases[] = {
+        {"lens model", 0x0095, std::string("EF35mm f/2 IS USM") + '\0', "Canon EOS 6D",
+         "CanonLensModel (Lens Model): EF35mm f/2 IS USM [lens] over 0xA434"},
+        {"blank lens model", 0x0095, std::string(8, ' ') + '\0', "Canon EOS 6D",
+         "CanonLensModel (Lens Model):  [verbose]"},
+        {"empty lens model", 0x0095, std::string(12, '\0'), "Canon EOS 6D",
+         "CanonLensModel (Lens Model):  [verbose]"},
+        {"internal serial", 0x0096, std::string("GD0031234") + '\0', "Canon EOS 6D",
+         "CanonIntSerial (Internal Serial Number): GD0031234 [camera]"},
+        {"internal serial padded with 0xFF", 0x0096, kPadded, "Canon EOS 6D",
+         "CanonIntSerial (Internal Serial Number): KFFFFFFF [camera]"},
+        {"internal serial of 0xFF bytes", 0x0096, std::string(7, '\xFF') + '\0', "Canon EOS 6D",
+         "CanonIntSerial (Internal Serial Number):  [verbose]"},
+        {"firmware", 0x0007, std::string("Firmware Version 1.00") + '\0', "Canon EOS 6D",
+         "FirmwareVer (Firmware Version): Firmware Version 1.00 [camera] over 0xA439"},
+        {"blank firmware", 0x0007, std::string(24, '\0'), "Canon EOS 6D",
+         "FirmwareVer (Firmware Version):  [verbose]"},
+        {"owner", 0x0009, std::string("Phil Harvey") + '\0', "Canon EOS 6D",
+         "OwnerName (Owner Name): Phil Harvey [camera] over 0xA430"},
+        {"blank owner", 0x0009, std::string(31, ' ') + '\0', "Canon EOS 6D",
+         "OwnerName (Owner Name):  [verbose]"},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (big ? " MM" : " II"));
+            Note n(big);
+            n.asciiraw(0, c.tag, c.bytes);
+            fx::Parsed r = parsed(n, c.model);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(describe(r.makerprops().at(0)), c.want);
+        }
+}
+
+// The 5D stores a binary record under the internal serial's number, and
+// a lens model not written as text is none.
+TEST(CanonLater, FieldsThatAreNoTextHaveNone) {
+    struct Case {
+        const char *model;
+        uint16_t tag;
+        bool ascii;
+    } cases[] = {
+        {"Canon EOS 5D", 0x0096, true},
+        {"Canon EOS 5D Mark II", 0x0096, true},
+        {"Canon EOS 6D", 0x0096, false},
+        {"Canon EOS 6D", 0x0095, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << std::hex << c.tag);
+        Note n(false);
+        if (c.ascii)
+            n.ascii(0, c.tag, "KFFFFFFF");
+        else
+            n.undefined(0, c.tag, {'E', 'F', '3', '5', 0, 0, 0, 0});
+        fx::Parsed r = parsed(n, c.model);
+        EXPECT_EQ(r.err, "");
+        const proprec *p = r.makerprops().at(0);
+        EXPECT_FALSE(p->text);
+        EXPECT_EQ(p->level, LEVEL_UNKNOWN);
+        EXPECT_EQ(p->overrides, 0);
+    }
+}
+
+TEST(CanonLater, LensSerialNumberIsItsFirstFiveBytesInHexadecimal) {
+    Bytes kSerial(30, 0);
+    kSerial[3] = 0x13;
+    kSerial[4] = 0xE8;
+    kSerial[5] = 0xFF;  // past the serial
+    struct Case {
+        const char *what;
+        Bytes value;
+        uint16_t type;
+        const char *want;  // null: no text, unknown
+    } cases[] = {
+        {"the 6D's", kSerial, TIFF_UNDEFINED,
+         "CanonLensInfo (Lens Serial Number): 00000013e8 [lens] over 0xA435"},
+        {"five bytes", {0xAB, 0xCD, 0x01, 0x02, 0x0F}, TIFF_UNDEFINED,
+         "CanonLensInfo (Lens Serial Number): abcd01020f [lens] over 0xA435"},
+        {"bytes", {0, 0, 0, 0, 1, 7}, TIFF_BYTE,
+         "CanonLensInfo (Lens Serial Number): 0000000001 [lens] over 0xA435"},
+        {"all zero", Bytes(30, 0), TIFF_UNDEFINED, nullptr},
+        {"four bytes", {0x12, 0x34, 0x56, 0x78}, TIFF_UNDEFINED, nullptr},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (big ? " MM" : " II"));
+            Note n(big);
+            n.entry(0, 0x4019, c.type, static_cast<uint32_t>(c.value.size()), c.value);
+            fx::Parsed r = parsed(n, "Canon EOS 6D");
+            EXPECT_EQ(r.err, "");
+            const proprec *p = r.makerprops().at(0);
+            if (c.want) {
+                EXPECT_EQ(describe(p), c.want);
+            } else {
+                EXPECT_FALSE(p->text) << describe(p);
+                EXPECT_EQ(p->level, LEVEL_UNKNOWN);
+                EXPECT_EQ(p->overrides, 0);
+            }
+        }
+    Note n(false);
+    n.rawentry(0, 0x4019, TIFF_UNDEFINED, 30, 0xFFFFFF00);
+    fx::Parsed r = parsed(n);
+    EXPECT_FALSE(r.makerprops().at(0)->text);
+    EXPECT_EQ(r.makerprops().at(0)->level, LEVEL_UNKNOWN);
+}
+
+TEST(CanonLater, ShotinfoShowsPictureStyleLensAndSerials) {
+    Note n(false);
+    n.shorts(0, COLOUR, array(12, {{10, 132}}));
+    n.ascii(0, 0x0095, "EF16-35mm f/2.8L II USM");
+    n.ascii(0, 0x0096, "G002669");
+    n.longs(0, 0x0010, {0x80000169});
+    n.longs(0, SERIAL, {500292});
+    fx::Shown s = fx::show(picture(n, "Canon EOS-1D Mark III"));
+    EXPECT_EQ(s.err, "");
+    for (const fx::Line &want : std::vector<fx::Line>{
+             {'I', "Picture Style: Neutral"},
+             {'C', "Lens Model: EF16-35mm f/2.8L II USM"},
+             {'C', "Internal Serial Number: G002669"},
+             {'C', "Serial Number: 500292"},
+             {'O', "Camera Model ID: EOS-1D Mark III"},
+         })
+        EXPECT_NE(std::find(s.lines.begin(), s.lines.end(), want), s.lines.end()) << want;
+}
+
+// ---------------------------------------------------------------------------
+// Notes moved by editors: the footer names the offset the note was written
+// at, and the note's values are found there relative to it.
+
+// "II*\0" or "MM\0*" and the offset, in that byte order.
+Bytes footer(bool big, uint32_t offset) {
+    Bytes b = big ? Bytes{'M', 'M', 0, '*'} : Bytes{'I', 'I', '*', 0};
+    for (int i = 0; i < 4; i++)
+        b.push_back(static_cast<uint8_t>(big ? offset >> (24 - 8 * i) : offset >> (8 * i)));
+    return b;
+}
+
+// The Exif block of a picture whose note lies `shift` bytes away from where
+// it was written: its offsets are those of the old place, which its footer
+// names.  The note is the last thing in the block.
+struct Moved {
+    Bytes block;
+    size_t start;      // the note's first byte in the block
+    uint32_t at;       // its offset now
+    uint32_t written;  // the offset it was written for
+};
+
+Moved movednote(const Note &n, bool pictbig, bool footerbig, int64_t shift,
+                const std::string &model = kModel) {
+    Note placed = n;
+    placed.trail(footer(footerbig, 0));
+    const fx::Tiff t = fx::makerpicture(pictbig, "Canon", model, placed);
+    Moved m{fx::exif(t), fx::notestart(t), t.valueoffset(1, 0x927C), 0};
+    m.written = static_cast<uint32_t>(m.at - shift);
+    Note w = n;
+    w.trail(footer(footerbig, m.written));
+    const Bytes bytes = w.build(m.written);
+    std::copy(bytes.begin(), bytes.end(), m.block.begin() + static_cast<std::ptrdiff_t>(m.start));
+    return m;
+}
+
+// A note with arrays and texts out of line.
+Note movable(bool big) {
+    Note n(big);
+    n.shorts(0, SETTINGS, array(40, {{1, 1}, {3, 5}, {7, 4}}));
+    n.ascii(0, 0x0006, "IMG:PowerShot SX60 HS JPEG");
+    n.ascii(0, FIRMWARE, "Firmware Version 1.00");
+    n.shorts(0, SHOTINFO, array(20, {{7, 2}}));
+    return n;
+}
+
+// The note of movable() reads whole.
+void expectmovablereads(const fx::Parsed &r) {
+    ASSERT_TRUE(r.ps);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(describe(r.named("ImageType")),
+              "ImageType (Image Type): IMG:PowerShot SX60 HS JPEG [verbose]");
+    EXPECT_EQ(describe(r.named("FirmwareVer")),
+              "FirmwareVer (Firmware Version): Firmware Version 1.00 [camera] over 0xA439");
+    EXPECT_EQ(element(r, canon_tags01, 1), "CanonMacroMode (Macro Mode): Macro [image]");
+    EXPECT_EQ(element(r, canon_tags01, 3), "CanonQuality (Compression Setting): Superfine [image]");
+    EXPECT_EQ(element(r, canon_tags01, 7), "CanonFocusMode (Focus Mode): Single [image]");
+    EXPECT_EQ(element(r, canon_tags04, 7),
+              "CanonWhiteB (White Balance): Cloudy [image] over 0xA403");
+}
+
+TEST(CanonFooter, MovedNotesReadThroughTheirFooter) {
+    struct Case {
+        const char *what;
+        bool pictbig, notebig;
+        int64_t shift;
+    } cases[] = {
+        {"moved back 128 bytes", false, false, -128},
+        {"moved forward 62 bytes", false, false, 62},
+        {"moved back 54 bytes", true, true, -54},
+        {"moved back 256 bytes", false, false, -256},
+        // Little-endian notes in big-endian pictures: their byte order comes
+        // from the footer.
+        {"II note in an MM picture, back 164", true, false, -164},
+        {"II note in an MM picture, forward 62", true, false, 62},
+        {"MM note in an II picture, back 40", false, true, -40},
+        {"MM note in an II picture, forward 30", false, true, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Moved m = movednote(movable(c.notebig), c.pictbig, c.notebig, c.shift);
+        fx::Parsed r = fx::parse(m.block);
+        expectmovablereads(r);
+        EXPECT_EQ(r.ps->mkrtiff.bigendian, c.notebig);
+        EXPECT_EQ(r.ps->mkrtiff.base, r.ps->tiff.base + c.shift);
+    }
+}
+
+// Without the footer the same bytes read as today: the arrays' offsets
+// miss, and they are reported corrupt.
+TEST(CanonFooter, MovedNoteWithoutAFooterStaysUnread) {
+    const Moved m = movednote(movable(false), false, false, -128);
+    Bytes block = m.block;
+    block[block.size() - 8] = 'X';
+    fx::Parsed r = fx::parse(block);
+    ASSERT_TRUE(r.ps);
+    EXPECT_EQ(r.err, "t: Canon maker tag appears corrupt\nt: Canon maker tag appears corrupt\n");
+    EXPECT_EQ(element(r, canon_tags01, 1), "<none>");
+    EXPECT_EQ(r.ps->mkrtiff.base, r.ps->tiff.base);
+}
+
+// A footer naming the note's own offset changes nothing but, where it
+// differs from the picture's, the byte order.
+TEST(CanonFooter, FooterOfTheNotesOwnOffsetReadsAsWithout) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        const Moved m = movednote(movable(big), big, big, 0);
+        fx::Parsed with = fx::parse(m.block);
+        fx::Parsed without = parsed(movable(big));
+        expectmovablereads(with);
+        std::vector<std::string> a, b;
+        for (const proprec *p : with.all())
+            if (p->parent && p->table != tags) a.push_back(describe(p));
+        for (const proprec *p : without.all())
+            if (p->parent && p->table != tags) b.push_back(describe(p));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(with.ps->mkrtiff.base, with.ps->tiff.base);
+    }
+}
+
+// A footer whose offset puts the values outside the data, before the
+// buffer or past its end: those reads fail as any out-of-range read.
+TEST(CanonFooter, FooterThatPointsOutsideTheDataReadsNoValues) {
+    for (uint32_t written : {0xFFFFFF00u, 0x7FFFFFFFu, 0u}) {
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << written << (big ? " MM" : " II"));
+            Note n = movable(big);
+            n.trail(footer(big, written));
+            fx::Tiff t = picture(n);
+            fx::Parsed r = fx::parse(fx::exif(t));
+            ASSERT_TRUE(r.ps);
+            EXPECT_EQ(r.err,
+                      "t: Canon maker tag appears corrupt\nt: Canon maker tag appears corrupt\n");
+            // The IFD is the same bytes; its values lie elsewhere.
+            EXPECT_EQ(r.makerprops().size(), 4u);
+            EXPECT_FALSE(r.named("ImageType")->text);
+            EXPECT_FALSE(r.named("FirmwareVer")->text);
+            EXPECT_EQ(element(r, canon_tags01, 1), "<none>");
+        }
+    }
+}
+
+// Moved back further than the note lies from the buffer's first byte: the
+// base lies before the buffer.  A value whose offset lands before the first
+// byte is not read (the address checker sees no read there); the others
+// are.
+TEST(CanonFooter, BaseBeforeTheBufferReadsOnlyTheValuesInside) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Note n = movable(big);
+        n.rawentry(0, 0x0009, TIFF_ASCII, 20, 4);          // owner, before the buffer
+        n.rawentry(0, COLOUR, TIFF_SHORT, 12, 16);         // colour, before the buffer
+        const Moved m = movednote(n, big, big, -400);
+        ASSERT_LT(m.start, 400u);
+        fx::Parsed r = fx::parse(m.block);
+        ASSERT_TRUE(r.ps);
+        EXPECT_LT(r.ps->mkrtiff.base, 0);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), nullptr);
+        EXPECT_EQ(r.err, "t: Canon maker tag appears corrupt\n");
+        const proprec *owner = r.named("OwnerName");
+        ASSERT_NE(owner, nullptr);
+        EXPECT_FALSE(owner->text);
+        const proprec *colour = r.named("CanonA0Tag");
+        ASSERT_NE(colour, nullptr);
+        EXPECT_TRUE(r.children(*colour).empty());
+        EXPECT_EQ(describe(r.named("ImageType")),
+                  "ImageType (Image Type): IMG:PowerShot SX60 HS JPEG [verbose]");
+        EXPECT_EQ(element(r, canon_tags01, 3),
+                  "CanonQuality (Compression Setting): Superfine [image]");
+        EXPECT_EQ(element(r, canon_tags04, 7),
+                  "CanonWhiteB (White Balance): Cloudy [image] over 0xA403");
+    }
+}
+
+// A note too short for a footer, or whose footer bytes lie past the data,
+// is read as it stands.
+TEST(CanonFooter, NoFooterWhereTheNoteCannotHoldOne) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        // Seven bytes: an empty IFD and a partial signature.
+        const Bytes seven = big ? Bytes{0, 0, 0, 0, 'M', 'M', 0} : Bytes{0, 0, 0, 0, 'I', 'I', '*'};
+        fx::Parsed r = fx::parse(picture(Note::raw(seven)));
+        ASSERT_TRUE(r.ps);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.ps->mkrtiff.base, r.ps->tiff.base);
+
+        // The whole note but its footer's last byte inside the data.
+        const Moved m = movednote(movable(big), big, big, -128);
+        Bytes cut = m.block;
+        cut.pop_back();
+        r = fx::parse(cut);
+        ASSERT_TRUE(r.ps);
+        EXPECT_EQ(r.ps->mkrtiff.base, r.ps->tiff.base);
+        EXPECT_EQ(element(r, canon_tags01, 1), "<none>");
+    }
+}
+
+TEST(CanonFooter, MovedNotesSurviveDamage) {
+    const std::regex allowed(
+        "t: (Canon maker tag appears corrupt|Canon custom tag appears corrupt|"
+        "Canon model unset; please report to author|"
+        "Custom function unsupported; please report to author \\(Canon PowerShot G2\\)|"
+        "unknown TIFF field type; discarding \\([A-Za-z0-9]+\\))");
+    struct Case {
+        const char *what;
+        bool pictbig, notebig;
+        int64_t shift;
+    } cases[] = {
+        {"II, back 128", false, false, -128},
+        {"II in MM, forward 62", true, false, 62},
+        {"MM in II, back before the buffer", false, true, -400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Note n = movable(c.notebig);
+        n.shorts(0, FILENUM, {6, 0, 949});
+        n.shorts(0, COLOUR, array(12, {{9, 5200}, {10, 132}}));
+        n.ascii(0, 0x0095, "EF16-35mm f/2.8L II USM");
+        n.undefined(0, 0x4019, {0, 0, 0, 0x13, 0xE8, 0, 0, 0});
+        const Moved m = movednote(n, c.pictbig, c.notebig, c.shift);
+        expectmovablereads(fx::parse(m.block));
+        fx::expectdamagesurvived(m.block, m.start, m.block.size(), allowed);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -864,7 +1389,9 @@ Note richnote(bool big) {
     n.longs(0, SERIAL, {5266});
     n.shorts(0, CUSTOM, {8, 0x0101, 0x0D01, 0x1202});
     n.shorts(0, CUSTOM1D, {6, 12 * 256 + 1, 1});
-    n.shorts(0, FILENUM, {32, 49050, 32, 0});
+    // Element 0 holds the length; the word is 766-6688 in either order.
+    n.shorts(0, FILENUM, big ? std::vector<uint16_t>{8, 32, 49050, 0}
+                             : std::vector<uint16_t>{8, 49050, 32, 0});
     n.shorts(0, COLOUR, array(12, {{9, 5200}}));
     n.shorts(0, 0x0019, {1});
     return n;
@@ -926,18 +1453,63 @@ TEST(CanonDamaged, CutNotesAndChangedBytesCostOnlyTheirProperties) {
 // ---------------------------------------------------------------------------
 // The real Canon pictures.
 
-// What each picture warns; the others warn nothing.
+// What each picture warns; the others warn nothing.  canon/canon_hdr_NO.jpg,
+// moved by an editor, is read through its footer now and warns no more.
 const std::map<std::string, std::vector<std::string>> kCorpusWarnings = {
-    // Its camera-settings and shot-information arrays do not begin with
-    // their length.
-    {"canon/canon_hdr_NO.jpg",
+    // Moved with its offsets left stale and no footer to find them: its
+    // camera-settings and shot-information arrays cannot be read.
+    {"damaged/gh-10-b.jpg",
      {"Canon maker tag appears corrupt", "Canon maker tag appears corrupt"}},
+};
+
+// Lines each picture prints, beyond the camera settings every readable
+// note has.
+const std::map<std::string, std::vector<fx::Line>> kCorpusLines = {
+    {"canon/canon_hdr_NO.jpg",
+     {{'O', "Image Type: IMG:PowerShot SX60 HS JPEG"},
+      {'C', "Firmware Version: Firmware Version 1.00"},
+      {'I', "Macro Mode: Normal"},
+      {'I', "Compression Setting: Fine"},
+      {'I', "Focus Mode: Manual"},
+      {'I', "White Balance: Auto"},
+      {'I', "Exposure Compensation: 1.00 EV"},
+      {'O', "Camera Model ID: PowerShot SX60 HS"}}},
+    {"canon/canon-eos-650d.jpg",
+     {{'O', "Camera Model ID: EOS Rebel T4i / 650D / Kiss X6i"},
+      {'C', "Lens Model: TAMRON SP 150-600mm F/5-6.3 Di VC USD G2 A022"},
+      {'C', "Internal Serial Number: DA0838436"},
+      {'I', "Picture Style: Auto"}}},
+    {"canon/Canon1DmkIII.jpg",
+     {{'C', "Lens Model: EF16-35mm f/2.8L II USM"},
+      {'C', "Internal Serial Number: G002669"},
+      {'I', "Picture Style: Neutral"},
+      {'C', "Serial Number: 500292"}}},
+    {"canon/exiv2-bug876.jpg",
+     {{'C', "Lens Model: EF35mm f/2 IS USM"},
+      {'C', "Internal Serial Number: GD0031234"},
+      {'C', "Lens Serial Number: 00000013e8"},
+      {'I', "Picture Style: User Def. 2"},
+      {'I', "Bracket Mode: AEB"}}},
+    {"canon/Issue 122.jpg",
+     {{'C', "Serial Number: 005266"}, {'I', "Camera Actuations: 949"}}},
+    {"canon/exiv2-canon-eos-d30.jpg", {{'C', "Serial Number: 093107059"}}},
+    {"canon/exiv2-canon-eos-20d.jpg",
+     {{'I', "Image Number: 766-6688"}, {'C', "Serial Number: 1731000068"}}},
+};
+
+// Labels no picture prints any more: element 10 of the colour array is the
+// picture style, and a little-endian 1D Mark III note holds no shutter
+// count where today's rule read one.
+const std::map<std::string, std::vector<std::string>> kCorpusGone = {
+    {"canon/Canon1DmkIII.jpg", {"Camera Actuations", "Color Matrix"}},
+    {"canon/canon-eos-650d.jpg", {"Color Matrix"}},
 };
 
 std::vector<fx::Picture> canonpictures() {
     std::vector<fx::Picture> pics;
-    for (const fx::Picture &p : fx::corpusfolder("canon"))
-        if (p.notelayout.rfind("canon-ifd", 0) == 0) pics.push_back(p);
+    for (const char *folder : {"canon", "damaged"})
+        for (const fx::Picture &p : fx::corpusfolder(folder))
+            if (p.make == "Canon" && p.notelayout.rfind("canon-ifd", 0) == 0) pics.push_back(p);
     return pics;
 }
 
@@ -973,11 +1545,22 @@ TEST_P(CanonCorpus, PrintsItsSettingsAndWarnsOnlyWhereTheNoteIsCorrupt) {
                               "Self-Timer Length"};
     const bool corrupt = !warned.empty();
     for (const char *label : settings) EXPECT_EQ(has(label), !corrupt) << label;
-    if (!corrupt) {
-        // Every clean note records no exposure compensation.
+
+    auto want = kCorpusLines.find(pic.path);
+    bool compensation = false;
+    if (want != kCorpusLines.end())
+        for (const fx::Line &l : want->second) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), l), lines.end()) << l;
+            compensation = compensation || l.text.rfind("Exposure Compensation: ", 0) == 0;
+        }
+    if (!corrupt && !compensation) {
+        // The other clean notes record no exposure compensation.
         EXPECT_NE(std::find(lines.begin(), lines.end(),
                             fx::Line{'I', "Exposure Compensation: 0.00 EV"}),
                   lines.end());
+    }
+    if (auto gone = kCorpusGone.find(pic.path); gone != kCorpusGone.end()) {
+        for (const std::string &label : gone->second) EXPECT_FALSE(has(label)) << label;
     }
 }
 

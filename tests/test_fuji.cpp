@@ -3,8 +3,11 @@
 // tables, the version text, damaged notes and the real pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
@@ -144,6 +147,25 @@ TEST(FujiLayout, NoteWithoutSignatureIsAnIfdAtItsFirstByteInThePicturesOrder) {
         EXPECT_EQ(r.named("FujiVersion")->text.value_or("?"), big ? "0310" : "0130");
         EXPECT_EQ(r.ps->mkrtiff.bigendian, r.ps->tiff.bigendian);
         EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
+    }
+}
+
+// The older spelling of the Make selects this reader and formatter.
+TEST(FujiLayout, FujiPhotoFilmMakeReadsTheSignedNote) {
+    Note n = signednote();
+    n.undefined(0, 0x0000, text("0130"));
+    n.asciiraw(0, 0x1000, std::string("FINE   ") + '\0');
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM picture" : "II picture");
+        fx::Tiff t = fx::makerpicture(big, "FUJI PHOTO FILM CO., LTD.", "SP-2500", n);
+        fx::Parsed r = fx::parse(t);
+        ASSERT_TRUE(r.ps);
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(r.makerprops().size(), 2u);
+        EXPECT_EQ(r.named("FujiVersion")->text.value_or("?"), "0130");
+        EXPECT_EQ(r.named("FujiQuality")->text.value_or("?"), "FINE");  // offsets from the note
+        EXPECT_EQ(r.ps->mkrtiff.bigendian, 0);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.block.data() + fx::notestart(t));
     }
 }
 
@@ -300,6 +322,7 @@ TEST(FujiShow, ListsTheNotesPropertiesInTheirSections) {
     n.srationals(0, 0x1011, {{-1, 3}});
     n.shorts(0, 0x1031, {256});
     n.longs(0, 0x1401, {7});
+    n.longs(0, 0x1234, {9});
     fx::Tiff t = fx::makerpicture(true, "FUJIFILM", "FinePix S1", n);
     t.shorts(1, 0xA403, {0});
     fx::Shown s = fx::show(t);
@@ -312,13 +335,229 @@ TEST(FujiShow, ListsTheNotesPropertiesInTheirSections) {
         {'I', "White Balance: Auto"},
         {'I', "White Balance: Cloudy"},
         {'I', "Picture Mode: Aperture Prior AE"},
+        // 0x1401 is the film simulation now, and 7 lists none.
+        {'I', "Film Simulation: Unknown"},
         {'O', "Exif IFD Pointer: " + std::to_string(t.ifdoffset(1))},
         {'U', "Manufacturer Notes: " + std::to_string(t.valueoffset(1, TAG_MAKERNOTE))},
         {'U', "Quality Setting: FINE"},
         {'U', "Flash Strength: -1/3"},
-        {'U', "Fuji Unknown: 7"},
+        {'U', "Fuji Unknown: 9"},
     };
     EXPECT_EQ(s.lines, want);
+}
+
+// ---------------------------------------------------------------------------
+// The X series' tags.
+
+// The note's only property, in a signed note, or in an unsigned one of the
+// picture's byte order.
+struct Layout {
+    const char *what;
+    bool signedlayout;
+    bool big;
+};
+const Layout kLayouts[] = {
+    {"signed", true, false}, {"signed in MM", true, true},
+    {"unsigned II", false, false}, {"unsigned MM", false, true}};
+
+fx::Parsed onevalue(const Layout &l, const std::function<void(Note &)> &add) {
+    Note n = l.signedlayout ? signednote() : Note(l.big, Note::Base::Tiff);
+    add(n);
+    return fx::parse(fx::makerpicture(l.big, "FUJIFILM", "X-T3", n));
+}
+
+struct ValueCase {
+    const char *what;
+    std::function<void(Note &)> add;
+    const char *name;
+    std::optional<std::string> text;
+    uint16_t level;
+};
+
+void expectvalues(const std::vector<ValueCase> &cases) {
+    for (const ValueCase &c : cases)
+        for (const Layout &l : kLayouts) {
+            SCOPED_TRACE(std::string(c.what) + ", " + l.what);
+            fx::Parsed r = onevalue(l, c.add);
+            ASSERT_TRUE(r.ps);
+            EXPECT_EQ(r.err, "");
+            ASSERT_EQ(r.makerprops().size(), 1u);
+            const proprec &p = *r.makerprops()[0];
+            EXPECT_STREQ(p.name, c.name);
+            EXPECT_EQ(p.text, c.text);
+            EXPECT_EQ(p.level, c.level);
+            EXPECT_EQ(p.overrides, 0);
+        }
+}
+
+std::function<void(Note &)> shortval(uint16_t tag, std::vector<uint16_t> v) {
+    return [tag, v](Note &n) { n.shorts(0, tag, v); };
+}
+std::function<void(Note &)> longval(uint16_t tag, uint32_t v, uint16_t type = TIFF_LONG) {
+    return [tag, v, type](Note &n) { n.longs(0, tag, {v}, type); };
+}
+
+TEST(FujiXSeries, NamesDescriptionsAndTables) {
+    struct Case {
+        uint16_t tag;
+        uint16_t value;
+        const char *name, *descr, *text;
+        uint16_t level;
+    } cases[] = {
+        {0x1050, 0, "FujiShutterType", "Shutter Type", "Mechanical", LEVEL_IMAGE},
+        {0x1050, 3, "FujiShutterType", "Shutter Type", "Electronic Front Curtain", LEVEL_IMAGE},
+        {0x1050, 4, "FujiShutterType", "Shutter Type", "Unknown", LEVEL_IMAGE},
+        {0x1400, 1, "FujiDynRange", "Dynamic Range", "Standard", LEVEL_IMAGE},
+        {0x1400, 3, "FujiDynRange", "Dynamic Range", "Wide", LEVEL_IMAGE},
+        {0x1400, 2, "FujiDynRange", "Dynamic Range", "Unknown", LEVEL_IMAGE},
+        {0x1401, 0x0, "FujiFilmMode", "Film Simulation", "F0/Standard (Provia)", LEVEL_IMAGE},
+        {0x1401, 0x120, "FujiFilmMode", "Film Simulation",
+         "F1b/Studio Portrait Smooth Skin Tone (Astia)", LEVEL_IMAGE},
+        {0x1401, 0x501, "FujiFilmMode", "Film Simulation", "Pro Neg. Hi", LEVEL_IMAGE},
+        {0x1401, 0x600, "FujiFilmMode", "Film Simulation", "Classic Chrome", LEVEL_IMAGE},
+        {0x1401, 0xB00, "FujiFilmMode", "Film Simulation", "Reala ACE", LEVEL_IMAGE},
+        {0x1401, 0x601, "FujiFilmMode", "Film Simulation", "Unknown", LEVEL_IMAGE},
+        {0x1402, 0x0, "FujiDynRangeSet", "Dynamic Range Setting", "Auto", LEVEL_IMAGE},
+        {0x1402, 0x201, "FujiDynRangeSet", "Dynamic Range Setting", "Wide2 (400%)", LEVEL_IMAGE},
+        {0x1402, 0x8000, "FujiDynRangeSet", "Dynamic Range Setting", "Film Simulation",
+         LEVEL_IMAGE},
+        {0x1402, 0x2, "FujiDynRangeSet", "Dynamic Range Setting", "Unknown", LEVEL_IMAGE},
+        {0x1403, 200, "FujiDevDynRange", "Development Dynamic Range", "200%", LEVEL_VERBOSE},
+        {0x140B, 100, "FujiAutoDynRange", "Auto Dynamic Range", "100%", LEVEL_VERBOSE},
+        {0x140B, 65535, "FujiAutoDynRange", "Auto Dynamic Range", "65535%", LEVEL_VERBOSE},
+    };
+    for (const Case &c : cases)
+        for (const Layout &l : kLayouts) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << c.value << ", " << l.what);
+            fx::Parsed r = onevalue(l, shortval(c.tag, {c.value}));
+            ASSERT_TRUE(r.ps);
+            ASSERT_EQ(r.makerprops().size(), 1u);
+            const proprec &p = *r.makerprops()[0];
+            EXPECT_STREQ(p.name, c.name);
+            EXPECT_STREQ(p.descr, c.descr);
+            EXPECT_EQ(p.level, c.level);
+            EXPECT_EQ(p.text, c.text);
+        }
+}
+
+// The effects and the optimizer are looked up by their whole 32-bit value.
+TEST(FujiXSeries, LongValuesAreLookedUpWhole) {
+    expectvalues({
+        {"grain strong", longval(0x1047, 64, TIFF_SLONG), "FujiGrain", "Strong", LEVEL_IMAGE},
+        {"grain weak", longval(0x1047, 32, TIFF_SLONG), "FujiGrain", "Weak", LEVEL_IMAGE},
+        {"grain -1", longval(0x1047, 0xFFFFFFFF, TIFF_SLONG), "FujiGrain", "Unknown",
+         LEVEL_IMAGE},
+        // The low 16 bits alone would read "Weak".
+        {"grain past 16 bits", longval(0x1047, 0x00010020, TIFF_SLONG), "FujiGrain", "Unknown",
+         LEVEL_IMAGE},
+        {"grain as SHORT", shortval(0x1047, {64}), "FujiGrain", "Strong", LEVEL_IMAGE},
+        {"grain as SSHORT -1", [](Note &n) { n.shorts(0, 0x1047, {0xFFFF}, TIFF_SSHORT); },
+         "FujiGrain", "Unknown", LEVEL_IMAGE},
+        {"colour chrome off", longval(0x1048, 0, TIFF_SLONG), "FujiColorChrome", "Off",
+         LEVEL_IMAGE},
+        {"colour chrome strong as LONG", longval(0x1048, 64), "FujiColorChrome", "Strong",
+         LEVEL_IMAGE},
+        {"optimizer on", longval(0x1045, 1), "FujiLensModOpt", "On", LEVEL_VERBOSE},
+        {"optimizer off", longval(0x1045, 0), "FujiLensModOpt", "Off", LEVEL_VERBOSE},
+        {"optimizer past 16 bits", longval(0x1045, 0x00010001), "FujiLensModOpt", "Unknown",
+         LEVEL_VERBOSE},
+        // Anything but one integer has no text.
+        {"grain of two", [](Note &n) { n.longs(0, 0x1047, {64, 0}, TIFF_SLONG); }, "FujiGrain",
+         std::nullopt, LEVEL_UNKNOWN},
+        {"optimizer as text", [](Note &n) { n.ascii(0, 0x1045, "1"); }, "FujiLensModOpt",
+         std::nullopt, LEVEL_UNKNOWN},
+    });
+}
+
+TEST(FujiXSeries, RatingAndPercentages) {
+    expectvalues({
+        {"rating 1", longval(0x1431, 1), "FujiRating", "1", LEVEL_IMAGE},
+        {"rating 0", longval(0x1431, 0), "FujiRating", "0", LEVEL_IMAGE},
+        {"rating -1", longval(0x1431, 0xFFFFFFFF), "FujiRating", "-1", LEVEL_IMAGE},
+        {"rating as SHORT", shortval(0x1431, {5}), "FujiRating", "5", LEVEL_IMAGE},
+        {"rating of two", [](Note &n) { n.longs(0, 0x1431, {1, 2}); }, "FujiRating",
+         std::nullopt, LEVEL_UNKNOWN},
+        {"rating as a rational", [](Note &n) { n.rationals(0, 0x1431, {{1, 1}}); },
+         "FujiRating", std::nullopt, LEVEL_UNKNOWN},
+        {"development range", shortval(0x1403, {100}), "FujiDevDynRange", "100%",
+         LEVEL_VERBOSE},
+        {"development range as LONG", longval(0x1403, 400), "FujiDevDynRange", "400%",
+         LEVEL_VERBOSE},
+        {"auto range of three", shortval(0x140B, {100, 200, 400}), "FujiAutoDynRange",
+         std::nullopt, LEVEL_UNKNOWN},
+    });
+}
+
+TEST(FujiXSeries, ImageStabilization) {
+    expectvalues({
+        {"optical, mode 1", shortval(0x1422, {1, 1, 0}), "FujiImageStab",
+         "Optical; On (mode 1, continuous)", LEVEL_IMAGE},
+        {"none", shortval(0x1422, {0, 0, 0}), "FujiImageStab", "None; Off", LEVEL_IMAGE},
+        // The longest form is printed whole.
+        {"longest", shortval(0x1422, {258, 2, 0}), "FujiImageStab",
+         "IBIS/OIS + DIS; On (mode 2, shooting only)", LEVEL_IMAGE},
+        {"unlisted", shortval(0x1422, {9, 3, 0}), "FujiImageStab", "Unknown; Unknown",
+         LEVEL_IMAGE},
+        // Two elements, held in the value field.
+        {"two", shortval(0x1422, {2, 1}), "FujiImageStab", "Sensor-shift; On (mode 1, continuous)",
+         LEVEL_IMAGE},
+        {"single SHORT", shortval(0x1422, {1}), "FujiImageStab", std::nullopt, LEVEL_UNKNOWN},
+        {"as LONGs", [](Note &n) { n.longs(0, 0x1422, {1, 1, 0}); }, "FujiImageStab",
+         std::nullopt, LEVEL_UNKNOWN},
+        {"outside the data", [](Note &n) { n.rawentry(0, 0x1422, TIFF_SHORT, 3, 0xFFFFFFF0); },
+         "FujiImageStab", std::nullopt, LEVEL_UNKNOWN},
+    });
+}
+
+TEST(FujiXSeries, InternalSerialIsPrintedAsStored) {
+    expectvalues({
+        {"serial", [](Note &n) { n.ascii(0, 0x0010, "FPX 20123456 592D35"); }, "FujiIntSerial",
+         "FPX 20123456 592D35", LEVEL_CAMERA},
+        {"blank", [](Note &n) { n.ascii(0, 0x0010, "    "); }, "FujiIntSerial", "",
+         LEVEL_VERBOSE},
+        {"undefined", [](Note &n) { n.undefined(0, 0x0010, text("FPX 20123456")); },
+         "FujiIntSerial", std::nullopt, LEVEL_UNKNOWN},
+        {"outside the data",
+         [](Note &n) { n.rawentry(0, 0x0010, TIFF_ASCII, 33, 0xFFFFFFF0); }, "FujiIntSerial",
+         std::nullopt, LEVEL_UNKNOWN},
+    });
+}
+
+TEST(FujiShow, ListsTheXSeriesPropertiesInTheirSections) {
+    Note n = signednote();
+    n.ascii(0, 0x0010, "FPX 20123456");
+    n.longs(0, 0x1045, {1});
+    n.longs(0, 0x1047, {0}, TIFF_SLONG);
+    n.longs(0, 0x1048, {32}, TIFF_SLONG);
+    n.shorts(0, 0x1050, {1});
+    n.shorts(0, 0x1400, {1});
+    n.shorts(0, 0x1401, {0x700});
+    n.shorts(0, 0x1402, {0});
+    n.shorts(0, 0x140B, {100});
+    n.shorts(0, 0x1422, {2, 1, 0});
+    n.longs(0, 0x1431, {3});
+    fx::Shown s = fx::show(fx::makerpicture(false, "FUJIFILM", "X-T3", n));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err, "");
+    std::vector<fx::Line> got;
+    for (const fx::Line &l : s.lines)
+        if (l.text.rfind("Equipment Make", 0) != 0 && l.text.rfind("Camera Model", 0) != 0 &&
+            l.text.rfind("Exif IFD Pointer", 0) != 0 && l.text.rfind("Manufacturer Notes", 0) != 0)
+            got.push_back(l);
+    const std::vector<fx::Line> want = {
+        {'C', "Internal Serial Number: FPX 20123456"},
+        {'I', "Grain Effect: Off"},
+        {'I', "Color Chrome Effect: Weak"},
+        {'I', "Shutter Type: Electronic"},
+        {'I', "Dynamic Range: Standard"},
+        {'I', "Film Simulation: Eterna"},
+        {'I', "Dynamic Range Setting: Auto"},
+        {'I', "Image Stabilization: Sensor-shift; On (mode 1, continuous)"},
+        {'I', "Rating: 3"},
+        {'O', "Lens Modulation Optimizer: On"},
+        {'O', "Auto Dynamic Range: 100%"},
+    };
+    EXPECT_EQ(got, want);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,10 +587,23 @@ Note fullnote(Note n) {
     return n;
 }
 
+// The X series' values, each rule's.
+Note xseriesnote(Note n) {
+    n.ascii(0, 0x0010, "FPX 20123456");
+    n.longs(0, 0x1045, {1});
+    n.longs(0, 0x1047, {64}, TIFF_SLONG);
+    n.shorts(0, 0x1403, {200});
+    n.shorts(0, 0x1422, {1, 1, 0});
+    n.longs(0, 0x1431, {1});
+    return n;
+}
+
 TEST(FujiDamage, DamagedNotesStayInsideTheData) {
     damage(true, fullnote(signednote()), "signed");
     damage(false, fullnote(Note(false)), "unsigned II");
     damage(true, fullnote(Note(true)), "unsigned MM");
+    damage(true, xseriesnote(signednote()), "X series, signed");
+    damage(true, xseriesnote(Note(true)), "X series, unsigned MM");
 }
 
 // ---------------------------------------------------------------------------
@@ -436,6 +688,44 @@ TEST(FujiCorpus, ShotinfoPrintsTheMakerProperties) {
         EXPECT_EQ(version, pic.notelayout.rfind("fujifilm", 0) == 0) << run.out;
         EXPECT_EQ(run.err.find("maker note not supported"), std::string::npos) << run.err;
     }
+}
+
+// The X series' tags of the two later bodies in the folder.
+TEST(FujiCorpus, XSeriesTagsReadAsListed) {
+    struct Case {
+        const char *path;
+        std::vector<fx::Line> lines;
+    } cases[] = {
+        {"fuji/FujiTagsDRangeAutoRating1.jpg",
+         {{'I', "Film Simulation: F0/Standard (Provia)"},
+          {'I', "Dynamic Range: Standard"},
+          {'I', "Shutter Type: Mechanical"},
+          {'I', "Image Stabilization: None; Off"},
+          {'I', "Grain Effect: Off"},
+          {'I', "Color Chrome Effect: Off"},
+          {'I', "Rating: 1"},
+          {'O', "Lens Modulation Optimizer: On"}}},
+        {"fuji/fujifilm_x_a5.jpg",
+         {{'C', "Internal Serial Number: 592D353430303118080791B58UL14427"},
+          {'I', "Film Simulation: F0/Standard (Provia)"},
+          {'I', "Dynamic Range Setting: Auto"},
+          {'O', "Auto Dynamic Range: 100%"}}},
+        // A Make of the older spelling reads its note.
+        {"fuji/FujiFilm SP-2500.jpg", {{'C', "Maker Note Version: 0130"}}},
+    };
+    size_t seen = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string file = fx::kCorpusDir + "/" + c.path;
+        if (!std::filesystem::exists(file)) continue;
+        seen++;
+        fx::RunResult run = fx::run(SHOTINFO_BIN, {"-a", "-u", file});
+        EXPECT_EQ(run.status, 0);
+        std::vector<fx::Line> lines = fx::parselisting(run.out);
+        for (const fx::Line &want : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    }
+    if (seen == 0) GTEST_SKIP() << "none of the pictures is in " << fx::kCorpusDir;
 }
 
 }  // namespace

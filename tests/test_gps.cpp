@@ -381,6 +381,48 @@ TEST(GpsTimeStamp, HoursMinutesSeconds) {
     });
 }
 
+// The horizontal error of the position, in metres as the altitude is, among
+// the other properties.
+TEST(GpsPositioningError, MetresOrUnknown) {
+    auto err = [](const std::string &what, Rat v, const std::string &want) {
+        return Case{what, rats(0x1F, {v}), {{'O', "Horizontal Positioning Error: " + want}}};
+    };
+    runcases({
+        err("165", {165, 1}, "165.00 m"),
+        err("12.345", {12345, 1000}, "12.35 m"),
+        err("a third", {1, 3}, "0.33 m"),
+        err("0/1", {0, 1}, "0.00 m"),
+        err("largest", {4294967295u, 1}, "4294967295.00 m"),
+        err("5/0", {5, 0}, "Unknown"),
+        err("0/0", {0, 0}, "Unknown"),
+        {"stored as SHORT", shrt(0x1F, 9), {{'O', "Horizontal Positioning Error: 9"}},
+         {"field type mismatch (GPSHPositioningError)"}},
+        {"two values", rats(0x1F, {{5, 1}, {6, 1}}), {{'O', "Horizontal Positioning Error: 5.00 m"}},
+         {"field count mismatch (GPSHPositioningError)"}},
+    });
+    // A value that does not lie inside the data keeps its offset.
+    for (bool big : {false, true})
+        for (uint32_t back : {4u, 7u, 0u}) {
+            SCOPED_TRACE(std::string(big ? "MM" : "II") + " back " + std::to_string(back));
+            auto make = [&](uint32_t field) {
+                Tiff t(big);
+                int g = t.addifd();
+                t.pointer(0, 0x8825, g);
+                t.rawentry(g, 0x1F, 5, 1, field);
+                return t;
+            };
+            uint32_t len = static_cast<uint32_t>(make(0).build().size());
+            uint32_t field = back ? len - back : 0xFFFFFFFC;
+            fx::TempDir dir;
+            fx::RunResult r = fx::run(SHOTINFO_BIN, {"-v", dir.write("g.jpg", fx::jpeg(make(field)))});
+            std::vector<Line> want = {
+                {'O', "Horizontal Positioning Error: " + std::to_string(static_cast<int32_t>(field))}};
+            EXPECT_EQ(parselisting(r.out), want);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+        }
+}
+
 TEST(GpsRationals, OutsideTheDataKeepTheOffset) {
     struct Tag {
         uint16_t tag;

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "fixture.h"
+#include "damage.h"
 #include "listing.h"
+#include "makertest.h"
 #include "runner.h"
 
 namespace {
@@ -65,14 +67,15 @@ struct Shot {
 
 // Builds the picture (IFD0 pointing to the Exif IFD, index 1), runs
 // shotinfo on it and checks the pointer line, which every case has.
-Shot shoot(bool big, const Fill &fill, std::vector<std::string> opts = {"-a", "-u"}) {
+Shot shoot(bool big, const Fill &fill, std::vector<std::string> opts = {"-a", "-u"},
+           const std::vector<std::string> &env = {}) {
     Tiff t(big);
     int exififd = t.addifd();
     fill(t, exififd);
     t.pointer(0, 0x8769, exififd);
     fx::TempDir dir;
     opts.push_back(dir.write("shot.jpg", fx::jpeg(t)));
-    fx::RunResult r = fx::run(SHOTINFO_BIN, opts);
+    fx::RunResult r = fx::run(SHOTINFO_BIN, opts, "", env);
     Shot s{parselisting(r.out), r.err, r.status};
     Line ptr{'O', "Exif IFD Pointer: " + std::to_string(t.ifdoffset(exififd))};
     bool withverbose = std::find(opts.begin(), opts.end(), "-a") != opts.end();
@@ -92,11 +95,12 @@ struct Case {
 };
 
 // Runs every case in both byte orders and compares the whole listing.
-void runcases(const std::vector<Case> &cases, std::vector<std::string> opts = {"-a", "-u"}) {
+void runcases(const std::vector<Case> &cases, std::vector<std::string> opts = {"-a", "-u"},
+              const std::vector<std::string> &env = {}) {
     for (const Case &c : cases)
         for (bool big : {false, true}) {
             SCOPED_TRACE(c.what + (big ? " (MM)" : " (II)"));
-            Shot s = shoot(big, c.fill, opts);
+            Shot s = shoot(big, c.fill, opts, env);
             std::vector<Line> want = c.want;
             std::stable_sort(want.begin(), want.end(),
                              [](const Line &a, const Line &b) { return rank(a.sec) < rank(b.sec); });
@@ -483,6 +487,10 @@ TEST(InterpRules, RationalOutsideTheDataIsNeverRead) {
         {0x9203, 10, 'I', "Brightness"},           {0x9204, 10, 'I', "Exposure Bias"},
         {0x9205, 5, 'C', "Maximum Lens Aperture"}, {0x9206, 5, 'I', "Subject Distance"},
         {0x920A, 5, 'I', "Focal Length"},          {0xA404, 5, 'I', "Digital Zoom Ratio"},
+        {0x9400, 10, 'I', "Ambient Temperature"},  {0x9401, 5, 'I', "Relative Humidity"},
+        {0x9402, 5, 'I', "Air Pressure"},          {0x9403, 10, 'I', "Water Depth"},
+        {0x9404, 5, 'O', "Acceleration"},          {0x9405, 10, 'I', "Camera Elevation Angle"},
+        {0xA500, 5, 'O', "Gamma Coefficient"},
     };
     for (const Rule &rule : rules)
         for (bool big : {false, true})
@@ -586,6 +594,565 @@ TEST(InterpLevels, SecondIfdWithAParentKeepsItsLevels) {
     // The Exif IFD is the second IFD decoded when there is no thumbnail.
     runcases({{"exif IFD number 1", all({text(0x013B, "Ann"), rat(0x829D, 4, 1), shrt(0xA001, 1)}),
                {{'C', "Photographer: Ann"}, {'I', "F-Number: f/4.0"}, {'I', "Color Space Information: sRGB"}}}});
+}
+
+// ---------------------------------------------------------------------------
+// The tags of Exif 2.3 and later, and the texts Windows writes.
+
+Fill lng(uint16_t tag, uint32_t v) {
+    return [=](Tiff &t, int ifd) { t.longs(ifd, tag, {v}); };
+}
+Fill rats(uint16_t tag, std::vector<Rat> v) {
+    return [=](Tiff &t, int ifd) { t.rationals(ifd, tag, v); };
+}
+Fill rawtext(uint16_t tag, const std::string &s) {  // exact bytes, NULs included
+    return [=](Tiff &t, int ifd) { t.asciiraw(ifd, tag, s); };
+}
+Fill bytes(uint16_t tag, const std::string &s) {
+    return [=](Tiff &t, int ifd) { t.bytes(ifd, tag, fx::Bytes(s.begin(), s.end())); };
+}
+
+TEST(InterpLater, SensitivityKindsAndNumbers) {
+    runcases({
+        {"SOS and REI", shrt(0x8830, 4),
+         {{'O', "Sensitivity Type: Standard Output Sensitivity and Recommended Exposure Index"}}},
+        {"REI", shrt(0x8830, 2), {{'O', "Sensitivity Type: Recommended Exposure Index"}}},
+        {"unlisted", shrt(0x8830, 9), {{'O', "Sensitivity Type: Unknown"}}},
+        {"numbers",
+         all({lng(0x8831, 200), lng(0x8832, 400), lng(0x8833, 100), lng(0x8834, 3200),
+              lng(0x8835, 6400)}),
+         {{'O', "Standard Output Sensitivity: 200"},
+          {'O', "Recommended Exposure Index: 400"},
+          {'O', "ISO Speed Value: 100"},
+          {'O', "ISO Speed Latitude yyy: 3200"},
+          {'O', "ISO Speed Latitude zzz: 6400"}}},
+        {"REI as a SHORT", shrt(0x8832, 400), {{'O', "Recommended Exposure Index: 400"}},
+         {"field type mismatch (RecommendedExposureIndex)"}},
+    });
+}
+
+TEST(InterpLater, TimeZonesAreText) {
+    runcases({
+        {"created", text(0x9010, "+09:00"), {{'I', "Image Created Time Zone: +09:00"}}},
+        {"generated and digitized", all({text(0x9011, "-05:30"), text(0x9012, "+00:00")}),
+         {{'O', "Image Generated Time Zone: -05:30"}, {'O', "Image Digitized Time Zone: +00:00"}}},
+        {"without its NUL", rawtext(0x9010, "+09:00"), {{'I', "Image Created Time Zone: +09:00"}},
+         {"field count mismatch (OffsetTime)"}},
+        {"blank", text(0x9010, "      "), {{'O', "Image Created Time Zone: "}}},
+    });
+}
+
+TEST(InterpLater, TextRows) {
+    runcases({
+        {"owner and serial", all({text(0xA430, "A. Smith"), text(0xA431, "0123456")}),
+         {{'C', "Camera Owner: A. Smith"}, {'C', "Camera Serial Number: 0123456"}}},
+        {"blank owner", text(0xA430, "    "), {{'O', "Camera Owner: "}}},
+        {"lens", all({text(0xA433, "FUJIFILM"), text(0xA434, "XF50mmF2 R WR"), text(0xA435, "8cA03605")}),
+         {{'C', "Lens Make: FUJIFILM"},
+          {'C', "Lens Model: XF50mmF2 R WR"},
+          {'C', "Lens Serial Number: 8cA03605"}}},
+        {"title, photographer and editor",
+         all({text(0xA436, "Harbour"), text(0xA437, "Ann Lee"), text(0xA438, "Bo Chan")}),
+         {{'I', "Image Title: Harbour"}, {'C', "Photographer Name: Ann Lee"}, {'C', "Image Editor: Bo Chan"}}},
+        {"firmware and software",
+         all({text(0xA439, "Ver.1.10"), text(0xA43A, "Raw 2"), text(0xA43B, "Edit 3"), text(0xA43C, "Meta 4")}),
+         {{'C', "Camera Firmware: Ver.1.10"},
+          {'O', "Raw Developing Software: Raw 2"},
+          {'O', "Image Editing Software: Edit 3"},
+          {'O', "Metadata Editing Software: Meta 4"}}},
+        {"cleaned as every text", text(0xA434, "XF\t50mm  "), {{'C', "Lens Model: XF_50mm"}}},
+    });
+    // Lens properties follow the lens option.
+    runcases({{"removable lens", text(0xA434, "XF50mmF2 R WR"), {{'I', "Lens Model: XF50mmF2 R WR"}}}},
+             {"-a", "-u", "-l"});
+}
+
+TEST(InterpLater, Utf8TypeIsDiscarded) {
+    // Exif 3.0's UTF-8 type is not one this reader knows.
+    runcases({{"ImageTitle of type 129", [](Tiff &t, int e) { t.entry(e, 0xA436, 129, 4, {'a', 'b', 'c', 0}); },
+               {}, {"unknown TIFF field type; discarding (ImageTitle)"}}});
+}
+
+TEST(InterpAmbient, QuotientsInTheirUnits) {
+    const std::string deg = "\xB0";  // the C locale's degree sign
+    runcases({
+        {"temperature", srat(0x9400, -55, 10), {{'I', "Ambient Temperature: -5.5 " + deg + "C"}}},
+        {"temperature over a negative denominator", srat(0x9400, -215, -10),
+         {{'I', "Ambient Temperature: 21.5 " + deg + "C"}}},
+        {"humidity", rat(0x9401, 455, 10), {{'I', "Relative Humidity: 45.5%"}}},
+        {"pressure", rat(0x9402, 10132, 10), {{'I', "Air Pressure: 1013.2 hPa"}}},
+        {"pressure is unsigned", rat(0x9402, 4294967295u, 1), {{'I', "Air Pressure: 4294967295.0 hPa"}}},
+        {"depth", srat(0x9403, 35, 10), {{'I', "Water Depth: 3.50 m"}}},
+        // Above the water.
+        {"negative depth", srat(0x9403, -12, 10), {{'I', "Water Depth: -1.20 m"}}},
+        {"acceleration", rat(0x9404, 98, 10), {{'O', "Acceleration: 9.8 mGal"}}},
+        {"elevation", srat(0x9405, 125, 10), {{'I', "Camera Elevation Angle: 12.5" + deg}}},
+        {"downward", srat(0x9405, -90, 1), {{'I', "Camera Elevation Angle: -90.0" + deg}}},
+        {"smallest", srat(0x9400, INT32_MIN, 1), {{'I', "Ambient Temperature: -2147483648.0 " + deg + "C"}}},
+    });
+}
+
+TEST(InterpAmbient, ZeroDenominatorIsUnknown) {
+    std::vector<Case> cases;
+    const std::pair<uint16_t, const char *> rows[] = {
+        {0x9400, "Ambient Temperature"}, {0x9401, "Relative Humidity"}, {0x9402, "Air Pressure"},
+        {0x9403, "Water Depth"},         {0x9404, "Acceleration"},      {0x9405, "Camera Elevation Angle"},
+    };
+    for (auto [tag, label] : rows) {
+        const bool issigned = tag == 0x9400 || tag == 0x9403 || tag == 0x9405;
+        for (uint32_t n : {20u, 0u}) {
+            Fill f = issigned ? srat(tag, static_cast<int32_t>(n), 0) : rat(tag, n, 0);
+            cases.push_back({std::string(label) + " " + std::to_string(n) + "/0", f,
+                             {{'O', std::string(label) + ": Unknown"}}});
+        }
+    }
+    runcases(cases);
+}
+
+TEST(InterpAmbient, DegreeSignInTheLocalesEncoding) {
+    runcases({{"temperature", srat(0x9400, -55, 10), {{'I', "Ambient Temperature: -5.5 \xC2\xB0" "C"}}},
+              {"elevation", srat(0x9405, 125, 10), {{'I', "Camera Elevation Angle: 12.5\xC2\xB0"}}}},
+             {"-a", "-u"}, {"LC_ALL=C.UTF-8"});
+}
+
+TEST(InterpAmbient, OtherTypesKeepTheirDecodedValue) {
+    runcases({
+        {"temperature as SHORT", shrt(0x9400, 20), {{'I', "Ambient Temperature: 20"}},
+         {"field type mismatch (Temperature)"}},
+        {"humidity as LONG", lng(0x9401, 45), {{'I', "Relative Humidity: 45"}},
+         {"field type mismatch (Humidity)"}},
+    });
+}
+
+TEST(InterpLensSpec, FocalAndApertureRange) {
+    auto spec = [](const std::string &what, std::vector<Rat> v, char sec, const std::string &want) {
+        return Case{what, rats(0xA432, v), {{sec, "Lens Focal and Aperture Range: " + want}}};
+    };
+    const std::string big = "4294967295.0 - 4294967294.0 mm; f/4294967295.0 - f/4294967294.0";
+    runcases({
+        spec("zoom", {{18, 1}, {55, 1}, {35, 10}, {56, 10}}, 'C', "18.0 - 55.0 mm; f/3.5 - f/5.6"),
+        spec("prime, no apertures", {{50, 1}, {50, 1}, {0, 0}, {0, 0}}, 'C', "50.0 mm"),
+        spec("apertures only", {{0, 0}, {0, 0}, {28, 10}, {28, 10}}, 'C', "f/2.8"),
+        spec("prime", {{50, 1}, {50, 1}, {18, 10}, {18, 10}}, 'C', "50.0 mm; f/1.8"),
+        // The same numbers in other fractions are equal.
+        spec("equal quotients", {{50, 1}, {500, 10}, {20, 10}, {2, 1}}, 'C', "50.0 mm; f/2.0"),
+        spec("one of each unknown", {{0, 0}, {70, 1}, {35, 10}, {0, 0}}, 'C', "70.0 mm; f/3.5"),
+        spec("a zero focal length is a number", {{0, 5}, {55, 1}, {0, 0}, {0, 0}}, 'C', "0.0 - 55.0 mm"),
+        spec("all unknown", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, 'O', "Unknown"),
+        spec("1/0 first", {{1, 0}, {55, 1}, {35, 10}, {56, 10}}, 'O', "n/a"),
+        spec("1/0 second", {{18, 1}, {1, 0}, {35, 10}, {56, 10}}, 'O', "n/a"),
+        spec("1/0 third", {{18, 1}, {55, 1}, {1, 0}, {56, 10}}, 'O', "n/a"),
+        spec("1/0 last", {{18, 1}, {55, 1}, {35, 10}, {7, 0}}, 'O', "n/a"),
+        spec("cut at 47 characters",
+             {{4294967295u, 1}, {4294967294u, 1}, {4294967295u, 1}, {4294967294u, 1}}, 'C',
+             big.substr(0, 47)),
+        {"count 3", rats(0xA432, {{18, 1}, {55, 1}, {35, 10}}),
+         {{'C', "Lens Focal and Aperture Range: 18"}}, {"field count mismatch (LensSpecification)"}},
+        {"count 5 reads the first four", rats(0xA432, {{18, 1}, {55, 1}, {35, 10}, {56, 10}, {1, 0}}),
+         {{'C', "Lens Focal and Aperture Range: 18.0 - 55.0 mm; f/3.5 - f/5.6"}},
+         {"field count mismatch (LensSpecification)"}},
+    });
+}
+
+TEST(InterpLensSpec, ValueOutsideTheDataIsNeverRead) {
+    for (bool big : {false, true})
+        for (uint32_t back : {8u, 31u, 0u}) {
+            SCOPED_TRACE(std::string(big ? "MM" : "II") + " back " + std::to_string(back));
+            auto make = [&](uint32_t field) {
+                Tiff t(big);
+                int e = t.addifd();
+                t.pointer(0, 0x8769, e);
+                t.rawentry(e, 0xA432, 5, 4, field);
+                return t;
+            };
+            uint32_t len = static_cast<uint32_t>(make(0).build().size());
+            uint32_t field = back ? len - back : 0xFFFFFFFC;
+            fx::TempDir dir;
+            fx::RunResult r = fx::run(SHOTINFO_BIN, {"-c", dir.write("l.jpg", fx::jpeg(make(field)))});
+            std::vector<Line> want = {
+                {'C', "Lens Focal and Aperture Range: " + std::to_string(static_cast<int32_t>(field))}};
+            EXPECT_EQ(parselisting(r.out), want);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+        }
+}
+
+TEST(InterpCopyright, PhotographersAndEditorsNotices) {
+    using namespace std::string_literals;
+    runcases({
+        {"both", in0(rawtext(0x8298, "Jane Doe\0Ed Smith\0"s)), {{'C', "Copyright: Jane Doe; Ed Smith"}}},
+        {"editor only", in0(rawtext(0x8298, " \0Ed Smith\0"s)), {{'C', "Copyright: Ed Smith"}}},
+        {"photographer only", in0(text(0x8298, "Jane Doe")), {{'C', "Copyright: Jane Doe"}}},
+        {"blank editor", in0(rawtext(0x8298, "Jane Doe\0 \t \0"s)), {{'C', "Copyright: Jane Doe"}}},
+        {"no NUL", in0(rawtext(0x8298, "Jane Doe")), {{'C', "Copyright: Jane Doe"}}},
+        {"two notices at most", in0(rawtext(0x8298, "Jane\0Ed\0Third\0"s)), {{'C', "Copyright: Jane; Ed"}}},
+        {"editor without NUL", in0(rawtext(0x8298, "Jane\0Ed"s)), {{'C', "Copyright: Jane; Ed"}}},
+        {"one-letter editor without NUL", in0(rawtext(0x8298, "Jane\0E"s)), {{'C', "Copyright: Jane; E"}}},
+        {"inline", in0(rawtext(0x8298, "A\0B\0"s)), {{'C', "Copyright: A; B"}}},
+        {"inline, one", in0(rawtext(0x8298, "AB\0"s)), {{'C', "Copyright: AB"}}},
+        {"cleaned", in0(rawtext(0x8298, "Ja\tne  \0"s)), {{'C', "Copyright: Ja_ne"}}},
+        {"in the Exif IFD", text(0x8298, "Jane Doe"), {{'C', "Copyright: Jane Doe"}}},
+        // Saying nothing, it stays unsupported with its text.
+        {"twenty blanks", in0(text(0x8298, std::string(20, ' '))), {{'U', "Copyright: "}}},
+        {"two NULs", in0(rawtext(0x8298, "\0\0"s)), {{'U', "Copyright: "}}},
+        {"blank and control", in0(rawtext(0x8298, " \0\x01\0"s)), {{'U', "Copyright: "}}},
+    });
+}
+
+TEST(InterpCopyright, OutsideTheDataOrOfAnotherType) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Tiff t(big);
+        t.rawentry(0, 0x8298, 2, 20, 0xFFFFFFF0);
+        t.bytes(0, 0x8298, {'A', 'n', 'n', 0});
+        fx::TempDir dir;
+        fx::RunResult r = fx::run(SHOTINFO_BIN, {"-a", "-u", dir.write("c.jpg", fx::jpeg(t))});
+        const unsigned char field[] = {'A', 'n', 'n', 0};
+        const std::vector<Line> want = {
+            {'U', "Copyright: -16"},
+            {'U', "Copyright: " + std::to_string(exif4sbyte(field, big ? 1 : 0))}};
+        EXPECT_EQ(parselisting(r.out), want);
+        EXPECT_EQ(r.err, warnings({"field type mismatch (Copyright)"}));
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(InterpPhotographer, SameNameAsTheArtistShowsOnce) {
+    runcases({
+        {"same", all({in0(text(0x013B, "Ann Lee")), text(0xA437, "Ann Lee")}),
+         {{'O', "Photographer: Ann Lee"}, {'C', "Photographer Name: Ann Lee"}}},
+        {"same after the clean-up", all({in0(text(0x013B, "Ann\tLee")), text(0xA437, "Ann\tLee   ")}),
+         {{'O', "Photographer: Ann_Lee"}, {'C', "Photographer Name: Ann_Lee"}}},
+        {"photographer read first", all({in0(text(0xA437, "Ann Lee")), text(0x013B, "Ann Lee")}),
+         {{'C', "Photographer Name: Ann Lee"}, {'O', "Photographer: Ann Lee"}}},
+        {"different", all({in0(text(0x013B, "Ann Lee")), text(0xA437, "Bo Chan")}),
+         {{'C', "Photographer: Ann Lee"}, {'C', "Photographer Name: Bo Chan"}}},
+        {"case counts", all({in0(text(0x013B, "Ann Lee")), text(0xA437, "ann lee")}),
+         {{'C', "Photographer: Ann Lee"}, {'C', "Photographer Name: ann lee"}}},
+        {"no artist", text(0xA437, "Ann Lee"), {{'C', "Photographer Name: Ann Lee"}}},
+        {"both blank", all({in0(text(0x013B, "  ")), text(0xA437, " ")}),
+         {{'O', "Photographer: "}, {'O', "Photographer Name: "}}},
+    });
+}
+
+TEST(InterpComposite, KindAndSourceImages) {
+    runcases({
+        {"not a composite", shrt(0xA460, 1), {{'O', "Composite Image: Not a Composite Image"}}},
+        {"unknown", shrt(0xA460, 0), {{'O', "Composite Image: Unknown"}}},
+        {"general", shrt(0xA460, 2), {{'I', "Composite Image: General Composite Image"}}},
+        {"while shooting", shrt(0xA460, 3), {{'I', "Composite Image: Composite Image Captured While Shooting"}}},
+        {"unlisted", shrt(0xA460, 9), {{'I', "Composite Image: Unknown"}}},
+        {"used of source", [](Tiff &t, int e) { t.shorts(e, 0xA461, {5, 3}); },
+         {{'O', "Source Images Used: 3 of 5"}}},
+        {"largest", [](Tiff &t, int e) { t.shorts(e, 0xA461, {65535, 65535}); },
+         {{'O', "Source Images Used: 65535 of 65535"}}},
+        {"one number", shrt(0xA461, 5), {{'O', "Source Images Used: 5"}},
+         {"field count mismatch (SourceImageNumberOfCompositeImage)"}},
+        {"three numbers", [](Tiff &t, int e) { t.shorts(e, 0xA461, {5, 3, 1}); },
+         {{'O', "Source Images Used: 5, 3, 1"}}, {"field count mismatch (SourceImageNumberOfCompositeImage)"}},
+    });
+}
+
+// The exposure-times record in the picture's byte order: seven rationals,
+// two SHORTs, then one rational per source image.
+fx::Bytes exposurerecord(const Tiff &t, const std::vector<Rat> &rationals, uint16_t sequences,
+                         uint16_t images, size_t trailing) {
+    fx::Bytes b;
+    auto put = [&](const fx::Bytes &v) { b.insert(b.end(), v.begin(), v.end()); };
+    for (const Rat &r : rationals) {
+        put(t.u32(r.n));
+        put(t.u32(r.d));
+    }
+    put(t.u16(sequences));
+    put(t.u16(images));
+    for (size_t i = 0; i < trailing; i++) {
+        put(t.u32(1));
+        put(t.u32(100));
+    }
+    return b;
+}
+
+Fill exposures(const std::vector<Rat> &rationals, uint16_t sequences, uint16_t images,
+               size_t trailing) {
+    return [=](Tiff &t, int e) {
+        t.undefined(e, 0xA462, exposurerecord(t, rationals, sequences, images, trailing));
+    };
+}
+
+TEST(InterpComposite, SourceExposureTimes) {
+    const std::vector<Rat> seven = {{10, 1}, {3, 2}, {1, 2}, {1, 4}, {1, 8}, {1, 4}, {1, 8}};
+    std::vector<Rat> widest = seven;
+    widest[0] = widest[2] = {2147483647, 1};
+    runcases({
+        {"record alone", exposures(seven, 2, 3, 0),
+         {{'O', "Source Exposure Times: 10 sec period, 1/2 sec used, 2 x 3 images"}}},
+        {"with the source images", exposures(seven, 2, 3, 6),
+         {{'O', "Source Exposure Times: 10 sec period, 1/2 sec used, 2 x 3 images"}}},
+        {"over zero", exposures({{5, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, 1, 1, 0),
+         {{'O', "Source Exposure Times: Infinite sec period, 0 sec used, 1 x 1 images"}}},
+        // 64 characters: the last one is cut.
+        {"cut at 63 characters", exposures(widest, 65535, 65535, 0),
+         {{'O', "Source Exposure Times: 2147483647 sec period, 2147483647 sec used, 65535 x 65535 image"}}},
+    });
+}
+
+TEST(InterpComposite, ShortExposureRecordIsUnsupported) {
+    const std::vector<Rat> seven = {{10, 1}, {3, 2}, {1, 2}, {1, 4}, {1, 8}, {1, 4}, {1, 8}};
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Tiff t(big);
+        int e = t.addifd();
+        t.pointer(0, 0x8769, e);
+        fx::Bytes rec = exposurerecord(t, seven, 2, 3, 0);
+        rec.pop_back();  // 59 bytes
+        t.undefined(e, 0xA462, rec);
+        fx::Parsed r = fx::parse(t);
+        const proprec *p = r.find(tags, 0xA462);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->text);
+        EXPECT_EQ(p->level, LEVEL_UNKNOWN);
+        EXPECT_EQ(r.err, "");
+    }
+    // A record whose count claims more than the data holds is not read.
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Tiff t(big);
+        int e = t.addifd();
+        t.pointer(0, 0x8769, e);
+        fx::Bytes rec = exposurerecord(t, seven, 2, 3, 0);
+        fx::Bytes block = fx::exif(t.undefined(e, 0xA462, rec));
+        block.resize(6 + t.valueoffset(e, 0xA462) + 59);
+        fx::Parsed r = fx::parse(block);
+        const proprec *p = r.find(tags, 0xA462);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->text);
+        EXPECT_EQ(p->level, LEVEL_UNKNOWN);
+    }
+}
+
+TEST(InterpGamma, RationalOrUnknown) {
+    runcases({
+        {"2.2", rat(0xA500, 22, 10), {{'O', "Gamma Coefficient: 2.2"}}},
+        {"1", rat(0xA500, 1, 1), {{'O', "Gamma Coefficient: 1"}}},
+        {"0/0", rat(0xA500, 0, 0), {{'O', "Gamma Coefficient: Unknown"}}},
+        {"5/0", rat(0xA500, 5, 0), {{'O', "Gamma Coefficient: Unknown"}}},
+    });
+}
+
+// The five Windows tags, each one in IFD0 where Windows writes them.
+TEST(InterpWindows, TextsInTheirSections) {
+    const std::string don("D\0o\0n\0\0\0", 8);
+    runcases({
+        {"author", in0(bytes(0x9C9D, don)), {{'C', "Author (Windows): Don"}}},
+        {"all five",
+         in0(all({bytes(0x9C9B, don), bytes(0x9C9C, don), bytes(0x9C9D, don), bytes(0x9C9E, don),
+                  bytes(0x9C9F, don)})),
+         {{'I', "Title (Windows): Don"},
+          {'I', "Comment (Windows): Don"},
+          {'C', "Author (Windows): Don"},
+          {'I', "Keywords (Windows): Don"},
+          {'I', "Subject (Windows): Don"}}},
+        {"empty title", in0(bytes(0x9C9B, std::string(2, '\0'))), {{'O', "Title (Windows): "}}},
+        {"odd count", in0(bytes(0x9C9D, std::string("D\0o\0n\0X", 7))), {{'C', "Author (Windows): Don"}}},
+        {"as UNDEFINED", [](Tiff &t, int) { t.undefined(0, 0x9C9D, {'D', 0, 'o', 0}); },
+         {{'C', "Author (Windows): Do"}}, {"field type mismatch (XPAuthor)"}},
+        {"as SHORTs keep their numbers", [](Tiff &t, int) { t.shorts(0, 0x9C9D, {68, 111, 110}); },
+         {{'C', "Author (Windows): 68, 111, 110"}}, {"field type mismatch (XPAuthor)"}},
+    });
+    // A character outside ASCII, in each locale's encoding.
+    const std::string smile("\x3D\xD8\x00\xDE", 4), acute("J\0\xE9\0", 4);
+    runcases({{"C locale", in0(all({bytes(0x9C9B, smile), bytes(0x9C9D, acute)})),
+               {{'I', "Title (Windows): ?"}, {'C', "Author (Windows): J\xE9"}}}});
+    runcases({{"UTF-8 locale", in0(all({bytes(0x9C9B, smile), bytes(0x9C9D, acute)})),
+               {{'I', "Title (Windows): \xF0\x9F\x98\x80"}, {'C', "Author (Windows): J\xC3\xA9"}}}},
+             {"-a", "-u"}, {"LC_ALL=C.UTF-8"});
+}
+
+// The decoding itself, in both byte orders (the units are little-endian in
+// both) and both output encodings.
+TEST(InterpWindows, Ucs2Decoding) {
+    struct Case {
+        const char *what;
+        std::string stored;
+        std::string utf8, latin1;
+        uint16_t level = LEVEL_CAMERA;
+    };
+    const std::vector<Case> cases = {
+        {"terminated", std::string("D\0o\0n\0\0\0", 8), "Don", "Don"},
+        {"no terminator", std::string("D\0o\0n\0", 6), "Don", "Don"},
+        {"odd count, no terminator", std::string("D\0o\0n\0X", 7), "Don", "Don"},
+        {"stops at the first unit 0", std::string("D\0\0\0n\0", 6), "D", "D"},
+        {"inline", std::string("H\0i\0", 4), "Hi", "Hi"},
+        {"inline, odd", std::string("H\0i", 3), "H", "H"},
+        {"two NULs", std::string(2, '\0'), "", "", LEVEL_VERBOSE},
+        {"a lone byte", "A", "", "", LEVEL_VERBOSE},
+        {"no bytes", "", "", "", LEVEL_VERBOSE},
+        {"Latin-1 letter", std::string("\xE9\0", 2), "\xC3\xA9", "\xE9"},
+        {"euro sign", std::string("\xAC\x20", 2), "\xE2\x82\xAC", "?"},
+        {"surrogate pair", std::string("\x3D\xD8\x00\xDE\0\0", 6), "\xF0\x9F\x98\x80", "?"},
+        {"lone high surrogate", std::string("\x3D\xD8" "A\0", 4), "?A", "?A"},
+        {"lone low surrogate", std::string("\x00\xDE" "A\0", 4), "?A", "?A"},
+        {"high surrogate last", std::string("A\0\x3D\xD8", 4), "A?", "A?"},
+        {"pair cut by the odd byte", std::string("A\0\x3D\xD8\x00", 5), "A?", "A?"},
+        {"control characters", std::string("A\0\t\0B\0\x1F\0", 8), "A_B_", "A_B_"},
+        {"trailing blanks cut", std::string("A\0 \0 \0", 6), "A", "A"},
+        {"leading blanks stay", std::string(" \0A\0", 4), " A", " A"},
+        {"blanks only", std::string(" \0 \0 \0", 6), "", "", LEVEL_VERBOSE},
+        {"control only", std::string("\x01\0", 2), "_", "_", LEVEL_VERBOSE},
+    };
+    for (bool big : {false, true})
+        for (int utf8 : {1, 0})
+            for (const Case &c : cases) {
+                SCOPED_TRACE(testing::Message() << c.what << (big ? " MM" : " II")
+                                                << (utf8 ? " UTF-8" : " Latin-1"));
+                Tiff t(big);
+                t.bytes(0, 0x9C9D, fx::Bytes(c.stored.begin(), c.stored.end()));
+                setutf8output(utf8);
+                fx::Parsed r = fx::parse(t);
+                setutf8output(-1);
+                const proprec *p = r.find(tags, 0x9C9D);
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(p->text, utf8 ? c.utf8 : c.latin1);
+                EXPECT_EQ(p->level, c.level);
+                EXPECT_EQ(r.err, "");
+            }
+}
+
+TEST(InterpWindows, ValueOutsideTheDataHasNoText) {
+    for (bool big : {false, true})
+        for (uint32_t back : {4u, 9u, 0u}) {
+            SCOPED_TRACE(std::string(big ? "MM" : "II") + " back " + std::to_string(back));
+            auto make = [&](uint32_t field) {
+                Tiff t(big);
+                t.rawentry(0, 0x9C9D, 1, 10, field);
+                return t;
+            };
+            const uint32_t len = static_cast<uint32_t>(make(0).build().size());
+            fx::Parsed r = fx::parse(make(back ? len - back : 0xFFFFFFFC));
+            const proprec *p = r.find(tags, 0x9C9D);
+            ASSERT_NE(p, nullptr);
+            EXPECT_FALSE(p->text);
+            EXPECT_EQ(r.err, "");
+        }
+}
+
+// Every later tag in one picture, cut and flipped after IFD0's entries:
+// no read outside the data, and no message but the core's.
+TEST(InterpLater, DamagedValuesStayInsideTheData) {
+    using namespace std::string_literals;
+    const std::vector<Rat> seven = {{10, 1}, {3, 2}, {1, 2}, {1, 4}, {1, 8}, {1, 4}, {1, 8}};
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Tiff t(big);
+        int e = t.addifd();
+        int g = t.addifd();
+        t.asciiraw(0, 0x8298, "Jane Doe\0Ed Smith\0"s);
+        t.ascii(0, 0x013B, "Ann Lee");
+        t.bytes(0, 0x9C9B, {'T', 0, 'i', 0, 't', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0});
+        t.bytes(0, 0x9C9D, {'D', 0, 'o', 0, 'n', 0});
+        t.pointer(0, 0x8769, e);
+        t.pointer(0, 0x8825, g);
+        t.shorts(e, 0x8830, {2});
+        t.longs(e, 0x8832, {400});
+        t.ascii(e, 0x9010, "+09:00");
+        t.srationals(e, 0x9400, {{-55, 10}});
+        t.rationals(e, 0x9401, {{455, 10}});
+        t.srationals(e, 0x9403, {{-12, 10}});
+        t.srationals(e, 0x9405, {{125, 10}});
+        t.ascii(e, 0xA431, "0123456");
+        t.rationals(e, 0xA432, {{18, 1}, {55, 1}, {35, 10}, {56, 10}});
+        t.ascii(e, 0xA434, "Zoom 18-55");
+        t.ascii(e, 0xA437, "Ann Lee");
+        t.shorts(e, 0xA460, {3});
+        t.shorts(e, 0xA461, {5, 3});
+        t.undefined(e, 0xA462, exposurerecord(t, seven, 2, 3, 3));
+        t.rationals(e, 0xA500, {{22, 10}});
+        t.rationals(g, 0x1F, {{165, 1}});
+        const fx::Bytes block = fx::exif(t);
+        fx::Parsed whole = fx::parse(block);
+        ASSERT_EQ(whole.err, "");
+        ASSERT_NE(whole.find(tags, 0xA462), nullptr);
+        EXPECT_TRUE(whole.find(tags, 0xA462)->text);
+        const size_t from = 6 + t.ifdoffset(0) + 2 + 12 * 6 + 4;  // six entries
+        fx::expectdamagesurvived(
+            block, from, block.size(),
+            std::regex("t: (field (type|count) mismatch|unknown TIFF field type; discarding|"
+                       "invalid Exif format: IFD length mismatch|IFD tag refers to itself) \\(.*\\)"));
+    }
+}
+
+// The pictures whose listing the later tags changed.
+TEST(InterpCorpus, LaterTagsInRealPictures) {
+    namespace fs = std::filesystem;
+    fs::path root(SHOT_CORPUS_DIR);
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    struct Expect {
+        const char *file;
+        std::vector<Line> lines;  // each must be listed by -a -u
+    };
+    const std::vector<Expect> expects = {
+        {"fuji/FujiTagsDRangeAutoRating1.jpg",
+         {{'C', "Lens Make: FUJIFILM"},
+          {'C', "Lens Model: XF50mmF2 R WR"},
+          {'C', "Lens Focal and Aperture Range: 50.0 mm; f/2.0"},
+          {'O', "Sensitivity Type: Standard Output Sensitivity"}}},
+        {"fuji/fujifilm_x_a5.jpg", {{'C', "Lens Serial Number: 8cA03605"}}},
+        {"other/Apple.jpg",
+         {{'C', "Lens Make: Apple"},
+          {'C', "Lens Model: iPhone 7 back camera 3.99mm f/1.8"},
+          {'C', "Lens Focal and Aperture Range: 4.0 mm; f/1.8"},
+          {'O', "Horizontal Positioning Error: 165.00 m"}}},
+        {"canon/canon_hdr_NO.jpg",
+         {{'O', "Sensitivity Type: Standard Output Sensitivity and Recommended Exposure Index"},
+          {'O', "Camera Owner: "}}},
+        {"damaged/misplaced-exif.jpg",
+         {{'I', "Image Created Time Zone: +00:00"}, {'O', "Title (Windows): "}}},
+        {"olympus/Issue 339.jpg", {{'C', "Author (Windows): Donlimbo"}}},
+        {"pentax/Pentax_K10D.jpg",
+         {{'C', "Author (Windows): www.laitche.com"},
+          {'C', "Copyright: Laitche (This file is in the public domain.)"}}},
+        {"nikon/32-lens_data.jpeg", {{'C', "Copyright: Ilya Kurikhin"}}},
+        {"gps/GPS.jpg", {{'C', "Copyright: ian Britton - FreeFoto.com"}}},
+        {"other/Ricoh.jpg", {{'C', "Copyright: (C) by Caplio RR1 User"}}},
+        {"gps/45-gps_ifd.jpg", {{'C', "Copyright: TM&Copyright (C) 2010 Sony Computer Entertainment Inc."}}},
+        {"damaged/30-type_error.jpg", {{'C', "Copyright: Francisco Gonzalez"}}},
+        {"other/Samsung_Digimax_i50_MP3.jpg", {{'C', "Copyright: COPYRIGHT, 2005"}}},
+        {"nikon/Nikon D1X.jpg", {{'C', "Copyright: Copyright,"}}},
+        {"nikon/NikonD70.jpg", {{'O', "Gamma Coefficient: 2.2"}}},
+        {"nikon/87_OSError.jpg",
+         {{'O', "Gamma Coefficient: 2.2"}, {'C', "Lens Model: 18.0-70.0 mm f/3.5-4.5"}}},
+        {"pentax/pentax-istDS.jpg", {{'O', "Gamma Coefficient: 2.2"}}},
+        {"sigma/Sigma DP1.jpg", {{'O', "Gamma Coefficient: Unknown"}}},
+    };
+    int files = 0;
+    for (const Expect &x : expects) {
+        const fs::path file = root / x.file;
+        if (!fs::exists(file)) continue;
+        SCOPED_TRACE(x.file);
+        files++;
+        fx::RunResult r = fx::run(SHOTINFO_BIN, {"-a", "-u", file.string()});
+        EXPECT_EQ(r.status, 0);
+        const std::vector<Line> lines = parselisting(r.out);
+        // Each line once, in its section and in no other.
+        for (const Line &want : x.lines) {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), want), 1) << "no " << want;
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const Line &l) { return l.text == want.text; }),
+                      1)
+                << want;
+        }
+        // None of the later tags brings a warning.
+        for (const std::string &msg : splitlines(r.err))
+            for (const char *name :
+                 {"SensitivityType", "StandardOutputSensitivity", "RecommendedExposureIndex",
+                  "ISOSpeed", "OffsetTime", "OffsetTimeOriginal", "OffsetTimeDigitized", "XPTitle",
+                  "XPComment", "XPAuthor", "XPKeywords", "XPSubject", "CameraOwnerName",
+                  "BodySerialNumber", "LensSpecification", "LensMake", "LensModel",
+                  "LensSerialNumber", "Photographer", "CompositeImage", "Copyright",
+                  "GammaCoefficient", "GPSHPositioningError"})
+                EXPECT_EQ(msg.find(std::string("(") + name + ")"), std::string::npos) << msg;
+    }
+    if (files == 0) GTEST_SKIP() << "none of the pictures in " << root;
 }
 
 TEST(InterpCorpus, ExposureValuesReadAsExposures) {

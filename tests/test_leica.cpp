@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -35,6 +36,14 @@ Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
 Note leicanote(bool big, const Bytes &header = text(std::string("LEICA\0\0\0", 8))) {
     Note n(big, Note::Base::Tiff);
     n.lead(header);
+    return n;
+}
+
+// The Leica T's note: its header, then one IFD in the picture's byte
+// order, offsets from the note's first byte.
+Note leicatnote(bool big) {
+    Note n(big, Note::Base::Note);
+    n.lead(text(std::string("LEICA\0\x06\0", 8)));
     return n;
 }
 
@@ -265,6 +274,218 @@ TEST(LeicaOverrides, LaterIfdsOfTheChainOverrideNothing) {
 }
 
 // ---------------------------------------------------------------------------
+// The Leica T.
+
+TEST(LeicaT, NoteIsOneIfdWithOffsetsFromTheNote) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Note n = leicatnote(big);
+        int second = n.addifd();
+        n.ascii(0, 0x0303, "Summicron-T 1:2/23 ASPH.");
+        n.ascii(0, 0x0407, "L1000123.DNG");
+        n.next(0, second);
+        n.ascii(second, 0x0412, "Standard");
+        fx::Tiff t = fx::makerpicture(big, "LEICA CAMERA AG", "LEICA T (Typ 701)", n);
+        fx::Parsed r = fx::parse(t);
+        ASSERT_TRUE(r.ps);
+        EXPECT_EQ(r.err, "");
+        std::vector<const proprec *> props = r.makerprops();
+        ASSERT_EQ(props.size(), 2u);
+        EXPECT_STREQ(props[0]->name, "LeicaLensType");
+        EXPECT_EQ(props[0]->text.value_or(""), "Summicron-T 1:2/23 ASPH.");
+        EXPECT_STREQ(props[1]->name, "LeicaOrigFile");
+        EXPECT_EQ(props[1]->text.value_or(""), "L1000123.DNG");
+        // Only the first IFD is the note's.
+        EXPECT_FALSE(r.named("LeicaFilmMode"));
+        EXPECT_EQ(r.ps->mkrtiff.bigendian, r.ps->tiff.bigendian);
+        EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.block.data() + fx::notestart(t));
+    }
+}
+
+// Other versions of the "LEICA" header keep today's reading: a chain with
+// offsets from the picture's TIFF header, named by the older table.
+TEST(LeicaT, OtherVersionsReadFromTheTiffHeader) {
+    const std::string headers[] = {std::string("LEICA\0\0\0", 8), std::string("LEICA\0\x05\0", 8),
+                                   std::string("LEICA\0\x06\x01", 8)};
+    for (const std::string &h : headers)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(h) << (big ? " MM" : " II"));
+            Note n = leicanote(big, text(h));
+            n.ascii(0, 0x0303, "Summicron-T 1:2/23 ASPH.");
+            n.shorts(0, 0x0003, {2});
+            fx::Parsed r = fx::parse(fx::makerpicture(big, "LEICA", "", n));
+            ASSERT_TRUE(r.ps);
+            EXPECT_EQ(r.err, "");
+            std::vector<const proprec *> props = r.makerprops();
+            ASSERT_EQ(props.size(), 2u);
+            EXPECT_STREQ(props[0]->name, "LeicaUnknown");
+            EXPECT_EQ(props[0]->text.value_or(""), "Summicron-T 1:2/23 ASPH.");
+            EXPECT_EQ(props[0]->overrides, 0);
+            EXPECT_EQ(textof(r, "LeicaWhiteBal"), "Sunshine");
+            EXPECT_EQ(r.ps->mkrtiff.tiffstart(), r.ps->tiff.tiffstart());
+        }
+}
+
+struct TCase {
+    const char *what;
+    std::function<void(Note &)> add;
+    const char *name, *descr;
+    std::optional<std::string> text;
+    uint16_t level;
+    uint16_t overrides = 0;
+};
+
+void expectleicat(const std::vector<TCase> &cases) {
+    for (const TCase &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (big ? ", MM" : ", II"));
+            Note n = leicatnote(big);
+            c.add(n);
+            fx::Parsed r = fx::parse(fx::makerpicture(big, "LEICA CAMERA AG", "LEICA T", n));
+            ASSERT_TRUE(r.ps);
+            EXPECT_EQ(r.err, "");
+            std::vector<const proprec *> props = r.makerprops();
+            ASSERT_EQ(props.size(), 1u);
+            EXPECT_STREQ(props[0]->name, c.name);
+            EXPECT_STREQ(props[0]->descr, c.descr);
+            EXPECT_EQ(props[0]->text, c.text);
+            EXPECT_EQ(props[0]->level, c.level);
+            EXPECT_EQ(props[0]->overrides, c.overrides);
+        }
+}
+
+std::function<void(Note &)> asciiof(uint16_t tag, std::string v) {
+    return [tag, v](Note &n) { n.ascii(0, tag, v); };
+}
+std::function<void(Note &)> shortsof(uint16_t tag, std::vector<uint16_t> v) {
+    return [tag, v](Note &n) { n.shorts(0, tag, v); };
+}
+std::function<void(Note &)> bytesof(uint16_t tag, Bytes v, uint16_t type = TIFF_BYTE) {
+    return [tag, v, type](Note &n) {
+        n.entry(0, tag, type, static_cast<uint32_t>(v.size()), v);
+    };
+}
+
+TEST(LeicaT, TextsOfTheTable) {
+    expectleicat({
+        {"lens", asciiof(0x0303, "Summilux-TL 1:1.4/35 ASPH."), "LeicaLensType", "Lens Type",
+         "Summilux-TL 1:1.4/35 ASPH.", LEVEL_LENS, 0xA434},
+        // A blank lens supersedes nothing.
+        {"lens blank", asciiof(0x0303, "  "), "LeicaLensType", "Lens Type", "", LEVEL_VERBOSE},
+        {"original file", asciiof(0x0407, "L1000123.DNG"), "LeicaOrigFile",
+         "Original File Name", "L1000123.DNG", LEVEL_VERBOSE},
+        {"original directory", asciiof(0x0408, "100LEICA"), "LeicaOrigDir",
+         "Original Directory", "100LEICA", LEVEL_VERBOSE},
+        {"film mode", asciiof(0x0412, "Vivid  "), "LeicaFilmMode", "Film Mode", "Vivid",
+         LEVEL_IMAGE},
+        {"text outside the data",
+         [](Note &n) { n.rawentry(0, 0x0412, TIFF_ASCII, 20, 0xFFFFFFF0); }, "LeicaFilmMode",
+         "Film Mode", std::nullopt, LEVEL_UNKNOWN},
+        {"focus 568", shortsof(0x040A, {568}), "LeicaFocusInfo", "Focus Distance", "0.568 m",
+         LEVEL_IMAGE},
+        {"focus infinity", shortsof(0x040A, {65535}), "LeicaFocusInfo", "Focus Distance", "inf",
+         LEVEL_IMAGE},
+        {"focus, two SHORTs", shortsof(0x040A, {1200, 7}), "LeicaFocusInfo", "Focus Distance",
+         "1.200 m", LEVEL_IMAGE},
+        {"focus, three SHORTs", shortsof(0x040A, {50, 7, 9}), "LeicaFocusInfo",
+         "Focus Distance", "0.050 m", LEVEL_IMAGE},
+        {"focus as LONG", [](Note &n) { n.longs(0, 0x040A, {568}); }, "LeicaFocusInfo",
+         "Focus Distance", std::nullopt, LEVEL_UNKNOWN},
+        {"exposure program", bytesof(0x040D, {0, 0, 0, 0}), "LeicaExpMode", "Exposure Mode",
+         "Program AE", LEVEL_IMAGE},
+        {"exposure aperture (1)", bytesof(0x040D, {1, 1, 0, 0}), "LeicaExpMode",
+         "Exposure Mode", "Aperture-priority AE (1)", LEVEL_IMAGE},
+        {"exposure manual", bytesof(0x040D, {3, 0, 5, 6}), "LeicaExpMode", "Exposure Mode",
+         "Manual", LEVEL_IMAGE},
+        {"exposure unlisted", bytesof(0x040D, {4, 0, 0, 0}), "LeicaExpMode", "Exposure Mode",
+         "Unknown (4 0)", LEVEL_IMAGE},
+        {"exposure unlisted second byte", bytesof(0x040D, {2, 255, 0, 0}), "LeicaExpMode",
+         "Exposure Mode", "Unknown (2 255)", LEVEL_IMAGE},
+        {"exposure of six bytes", bytesof(0x040D, {2, 0, 0, 0, 0, 0}), "LeicaExpMode",
+         "Exposure Mode", "Shutter speed priority AE", LEVEL_IMAGE},
+        {"exposure of one byte", bytesof(0x040D, {1}), "LeicaExpMode", "Exposure Mode",
+         std::nullopt, LEVEL_UNKNOWN},
+        {"exposure as SHORTs", shortsof(0x040D, {1, 1}), "LeicaExpMode", "Exposure Mode",
+         std::nullopt, LEVEL_UNKNOWN},
+        {"serial", bytesof(0x0500, text(std::string("5123456\0\0\0", 10)), TIFF_UNDEFINED),
+         "LeicaIntSerial", "Internal Serial Number", "5123456", LEVEL_CAMERA},
+        {"serial in the value field", bytesof(0x0500, text("AB\tC"), TIFF_UNDEFINED),
+         "LeicaIntSerial", "Internal Serial Number", "AB_C", LEVEL_CAMERA},
+        {"serial empty", bytesof(0x0500, Bytes(12, 0), TIFF_UNDEFINED), "LeicaIntSerial",
+         "Internal Serial Number", "", LEVEL_VERBOSE},
+        {"serial outside the data",
+         [](Note &n) { n.rawentry(0, 0x0500, TIFF_UNDEFINED, 12, 0xFFFFFFF0); },
+         "LeicaIntSerial", "Internal Serial Number", std::nullopt, LEVEL_UNKNOWN},
+        {"unlisted", shortsof(0x0999, {5}), "LeicaUnknown", "Leica Unknown", std::nullopt,
+         LEVEL_UNKNOWN},
+        // Not handed to the Fujifilm formatter: no version text.
+        {"entry 0x0000", bytesof(0x0000, text("0130"), TIFF_UNDEFINED), "LeicaUnknown",
+         "Leica Unknown", std::nullopt, LEVEL_UNKNOWN},
+    });
+}
+
+TEST(LeicaT, ShotinfoListsThePropertiesInTheirSections) {
+    Note n = leicatnote(false);
+    n.ascii(0, 0x0303, "Summicron-T 1:2/23 ASPH.");
+    n.ascii(0, 0x0407, "L1000123.DNG");
+    n.ascii(0, 0x0408, "100LEICA");
+    n.shorts(0, 0x040A, {568});
+    n.bytes(0, 0x040D, {1, 0, 0, 0});
+    n.ascii(0, 0x0412, "Standard");
+    n.undefined(0, 0x0500, text(std::string("5123456\0\0\0", 10)));
+    fx::Tiff t = fx::makerpicture(false, "LEICA CAMERA AG", "LEICA T (Typ 701)", n);
+    fx::Shown s = fx::show(t);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err, "");
+    const std::vector<fx::Line> want = {
+        {'C', "Equipment Make: LEICA CAMERA AG"},
+        {'C', "Camera Model: LEICA T (Typ 701)"},
+        {'C', "Lens Type: Summicron-T 1:2/23 ASPH."},
+        {'C', "Internal Serial Number: 5123456"},
+        {'I', "Focus Distance: 0.568 m"},
+        {'I', "Exposure Mode: Aperture-priority AE"},
+        {'I', "Film Mode: Standard"},
+        {'O', "Exif IFD Pointer: " + std::to_string(t.ifdoffset(1))},
+        {'O', "Original File Name: L1000123.DNG"},
+        {'O', "Original Directory: 100LEICA"},
+        {'U', "Manufacturer Notes: " + std::to_string(t.valueoffset(1, TAG_MAKERNOTE))},
+    };
+    EXPECT_EQ(s.lines, want);
+}
+
+// A note cut before its IFD is whole gives nothing, silently.
+TEST(LeicaT, NoteCutShortGivesNoPropertiesAndNoMessage) {
+    for (bool big : {false, true}) {
+        Note n = leicatnote(big);
+        n.shorts(0, 0x040A, {568}).shorts(0, 0x0412, {1});
+        fx::Tiff t = fx::makerpicture(big, "LEICA", "LEICA T", n);
+        const Bytes whole = fx::endingatnote(t, n);
+        // The header and the IFD without its link to a next one.
+        const size_t ifdend = fx::notestart(t) + 8 + 2 + 2 * 12;
+        for (size_t end = fx::notestart(t) + 8; end < ifdend; end++) {
+            SCOPED_TRACE(end - fx::notestart(t));
+            fx::Parsed r = fx::parse(Bytes(whole.begin(), whole.begin() + end));
+            ASSERT_TRUE(r.ps);
+            EXPECT_TRUE(r.makerprops().empty());
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+// A note in the Fujifilm format gets the Fujifilm rules of the later
+// bodies too.
+TEST(LeicaLayout, FujifilmFormatGetsTheLaterFujifilmRules) {
+    Note n = fujinote();
+    n.longs(0, 0x1431, {3});
+    fx::Parsed r = fx::parse(fx::makerpicture(true, "Leica Camera AG", "", n));
+    ASSERT_TRUE(r.ps);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(textof(r, "FujiRating"), "3");
+    fx::Shown s = fx::show(fx::makerpicture(true, "Leica Camera AG", "", n));
+    EXPECT_EQ(s.line("Rating"), (fx::Line{'I', "Rating: 3"}));
+}
+
+// ---------------------------------------------------------------------------
 // shotinfo's listing.
 
 TEST(LeicaShow, SupersededStandardPropertiesMoveToOtherProperties) {
@@ -331,6 +552,14 @@ TEST(LeicaDamage, DamagedNotesStayInsideTheData) {
     fuji.asciiraw(0, 0x1000, std::string("FINE   ") + '\0');
     fuji.srationals(0, 0x1011, {{0, 10}});
     damage(true, fuji, "Fujifilm format");
+    for (bool big : {false, true}) {
+        Note t = leicatnote(big);
+        t.ascii(0, 0x0303, "Summicron-T 1:2/23 ASPH.");
+        t.shorts(0, 0x040A, {568, 0, 0});
+        t.bytes(0, 0x040D, {1, 1, 0, 0});
+        t.undefined(0, 0x0500, text(std::string("5123456\0\0\0", 10)));
+        damage(big, t, big ? "Leica T MM" : "Leica T II");
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -651,6 +651,105 @@ TEST(MinoltaTrace, ChildrenAreTracedWithTheirStoredValues) {
 }
 
 // ---------------------------------------------------------------------------
+// The note's own tags of Konica Minolta era notes.
+
+TEST(MinoltaKonicaTags, LookedUpByTheirWholeValue) {
+    struct Case {
+        const char *what;
+        uint16_t tag, type;
+        std::vector<uint32_t> values;
+        const char *name, *descr;
+        std::optional<std::string> text;
+        uint16_t level;
+    } cases[] = {
+        {"scene 0", 0x0100, TIFF_LONG, {0}, "MinoltaSceneMode", "Scene Mode", "Standard",
+         LEVEL_IMAGE},
+        {"scene 33", 0x0100, TIFF_LONG, {33}, "MinoltaSceneMode", "Scene Mode", "HDR",
+         LEVEL_IMAGE},
+        {"scene 65535", 0x0100, TIFF_LONG, {65535}, "MinoltaSceneMode", "Scene Mode", "n/a",
+         LEVEL_IMAGE},
+        // The low 16 bits alone would read "n/a" and "Standard".
+        {"scene past 16 bits", 0x0100, TIFF_LONG, {0x1FFFF}, "MinoltaSceneMode", "Scene Mode",
+         "Unknown", LEVEL_IMAGE},
+        {"scene 0x10000", 0x0100, TIFF_LONG, {0x10000}, "MinoltaSceneMode", "Scene Mode",
+         "Unknown", LEVEL_IMAGE},
+        {"scene 10", 0x0100, TIFF_LONG, {10}, "MinoltaSceneMode", "Scene Mode", "Unknown",
+         LEVEL_IMAGE},
+        {"colour 9", 0x0101, TIFF_LONG, {9}, "MinoltaColorMode2", "Color Mode", "Natural",
+         LEVEL_IMAGE},
+        {"colour 0", 0x0101, TIFF_LONG, {0}, "MinoltaColorMode2", "Color Mode", "Natural color",
+         LEVEL_IMAGE},
+        {"colour 132", 0x0101, TIFF_LONG, {132}, "MinoltaColorMode2", "Color Mode",
+         "Embed Adobe RGB", LEVEL_IMAGE},
+        {"colour 6", 0x0101, TIFF_LONG, {6}, "MinoltaColorMode2", "Color Mode", "Unknown",
+         LEVEL_IMAGE},
+        {"colour -1", 0x0101, TIFF_SLONG, {0xFFFFFFFF}, "MinoltaColorMode2", "Color Mode",
+         "Unknown", LEVEL_IMAGE},
+        {"quality 5", 0x0102, TIFF_LONG, {5}, "MinoltaQuality2", "Image Quality", "Extra Fine",
+         LEVEL_IMAGE},
+        {"quality 2", 0x0102, TIFF_LONG, {2}, "MinoltaQuality2", "Image Quality", "Fine",
+         LEVEL_IMAGE},
+        {"quality 0", 0x0102, TIFF_LONG, {0}, "MinoltaQuality2", "Image Quality", "Raw",
+         LEVEL_IMAGE},
+        {"quality 6", 0x0102, TIFF_LONG, {6}, "MinoltaQuality2", "Image Quality", "Unknown",
+         LEVEL_IMAGE},
+        {"quality as SHORT", 0x0102, TIFF_SHORT, {3}, "MinoltaQuality2", "Image Quality",
+         "Standard", LEVEL_IMAGE},
+        // Anything but one integer has no text and is unsupported.
+        {"quality of two", 0x0102, TIFF_LONG, {2, 2}, "MinoltaQuality2", "Image Quality",
+         std::nullopt, LEVEL_UNKNOWN},
+        {"colour as a rational", 0x0101, TIFF_RATIONAL, {9, 1}, "MinoltaColorMode2",
+         "Color Mode", std::nullopt, LEVEL_UNKNOWN},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", big " << big);
+            Note n(big);
+            n.undefined(0, kType, {'M', 'L', 'T', '0'});
+            if (c.type == TIFF_SHORT)
+                n.shorts(0, c.tag, {static_cast<uint16_t>(c.values[0])});
+            else if (c.type == TIFF_RATIONAL)
+                n.rationals(0, c.tag, {{c.values[0], c.values[1]}});
+            else
+                n.longs(0, c.tag, c.values, c.type);
+            fx::Parsed r = fx::parse(picture(big, n));
+            ASSERT_TRUE(r.ps);
+            EXPECT_EQ(r.err, "");
+            std::vector<const proprec *> m = r.makerprops();
+            ASSERT_EQ(m.size(), 2u);
+            const proprec *p = m[1];
+            EXPECT_EQ(p->tagnum, c.tag);
+            EXPECT_STREQ(p->name, c.name);
+            EXPECT_STREQ(p->descr, c.descr);
+            EXPECT_EQ(p->text, c.text);
+            EXPECT_EQ(p->level, c.level);
+            EXPECT_EQ(p->overrides, 0);
+        }
+}
+
+// Konica Minolta's spelling of the Make selects this reader and formatter.
+TEST(MinoltaKonicaTags, KonicaMinoltaNotesAreRead) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big);
+        Note n(big);
+        n.undefined(0, kType, {'M', 'L', 'T', '0'});
+        n.longs(0, 0x0100, {0}).longs(0, 0x0101, {9}).longs(0, 0x0102, {2});
+        fx::Tiff t = fx::makerpicture(big, "KONICA MINOLTA", "DiMAGE Z3", n);
+        fx::Shown s = fx::show(t);
+        EXPECT_EQ(s.err, "");
+        EXPECT_EQ(s.status, 0);
+        const fx::Line expected[] = {
+            {'I', "Scene Mode: Standard"},
+            {'I', "Color Mode: Natural"},
+            {'I', "Image Quality: Fine"},
+            {'U', "Minolta Maker Note Type: MLT0"},
+        };
+        for (const fx::Line &l : expected)
+            EXPECT_NE(std::find(s.lines.begin(), s.lines.end(), l), s.lines.end()) << l;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Damaged notes.
 
 bool allowedmessage(const std::string &line) {
@@ -700,6 +799,10 @@ TEST(MinoltaDamaged, CutAndFlippedNotesStayInsideTheData) {
         chained.undefined(second, kBlock1, block(values(39))).longs(second, 0x0040, {3});
         chained.next(0, second);
         samples.push_back({big, chained});
+        Note konica(big);
+        konica.undefined(0, kType, {'M', 'L', 'T', '0'}).longs(0, 0x0100, {65535});
+        konica.longs(0, 0x0101, {9}).longs(0, 0x0102, {5});
+        samples.push_back({big, konica});
     }
     size_t parses = 0;
     for (const Sample &s : samples) {
@@ -790,6 +893,46 @@ TEST(MinoltaCorpus, PicturesPrintTheirSettingsAndWarnOnlyWhereExpected) {
         EXPECT_EQ(values_of(lines, "Exposure Program").size(), 2u);
     }
     if (seen == 0) GTEST_SKIP() << "no Minolta picture present";
+}
+
+// The note's own tags of the Konica Minolta era in the pictures that carry
+// them.
+TEST(MinoltaCorpus, KonicaEraTagsReadAsListed) {
+    struct Case {
+        const char *path;
+        std::vector<fx::Line> lines;
+    } cases[] = {
+        {"minolta/Konica_Minolta_DiMAGE_Z3.jpg",
+         {{'U', "Minolta Maker Note Type: MLT0"},
+          {'I', "Scene Mode: Standard"},
+          {'I', "Color Mode: Natural"},
+          {'I', "Image Quality: Fine"}}},
+        {"minolta/Minolta DiMAGE A1.jpg",
+         {{'I', "Scene Mode: Standard"},
+          {'I', "Color Mode: Natural color"},
+          {'I', "Image Quality: Fine"}}},
+    };
+    size_t seen = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string file = fx::kCorpusDir + "/" + c.path;
+        if (!std::filesystem::exists(file)) continue;
+        seen++;
+        fx::RunResult r = fx::run(SHOTINFO_BIN, {"-a", "-u", file});
+        EXPECT_EQ(r.status, 0);
+        std::vector<fx::Line> lines = fx::parselisting(r.out);
+        for (const fx::Line &want : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+        // The three are no longer unnamed numbers.
+        std::optional<Bytes> block = fx::firstexif(file);
+        ASSERT_TRUE(block);
+        fx::Parsed parsed = fx::parse(*block);
+        for (const proprec *p : parsed.makerprops())
+            if (p->tagnum >= 0x0100 && p->tagnum <= 0x0102) {
+                EXPECT_NE(std::string(p->name), "Unknown") << p->tagnum;
+            }
+    }
+    if (seen == 0) GTEST_SKIP() << "none of the pictures is in " << fx::kCorpusDir;
 }
 
 }  // namespace

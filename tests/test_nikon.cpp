@@ -3,15 +3,19 @@
 // the real pictures of the corpus folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "corpus.h"
+#include "damage.h"
 #include "exif.h"
 #include "fixture.h"
 #include "makertest.h"
@@ -438,27 +442,29 @@ TEST(NikonRules, LensTypeIsTheFirstByte) {
         [](bool big) { return ownheadernote(big); });
 }
 
+// Every range the rule writes supersedes the standard lens specification
+// (0xA432); "n/a" and a value too short for the rule supersede nothing.
 TEST(NikonRules, LensRange) {
     runrules(
         {
             {"zoom", rationalval(0x0084, {{18, 1}, {70, 1}, {35, 10}, {45, 10}}),
-             "NikonLensRange", "18.0 - 70.0 mm; f/3.5 - f/4.5", LEVEL_IMAGE},
+             "NikonLensRange", "18.0 - 70.0 mm; f/3.5 - f/4.5", LEVEL_IMAGE, 0xA432},
             {"prime", rationalval(0x0084, {{50, 1}, {50, 1}, {14, 10}, {14, 10}}),
-             "NikonLensRange", "50.0 mm; f/1.4", LEVEL_IMAGE},
+             "NikonLensRange", "50.0 mm; f/1.4", LEVEL_IMAGE, 0xA432},
             {"prime, two apertures", rationalval(0x0084, {{50, 1}, {50, 1}, {14, 10}, {16, 10}}),
-             "NikonLensRange", "50.0 mm; f/1.4 - f/1.6", LEVEL_IMAGE},
+             "NikonLensRange", "50.0 mm; f/1.4 - f/1.6", LEVEL_IMAGE, 0xA432},
             {"zoom, one aperture", rationalval(0x0084, {{17, 1}, {35, 1}, {28, 10}, {28, 10}}),
-             "NikonLensRange", "17.0 - 35.0 mm; f/2.8", LEVEL_IMAGE},
+             "NikonLensRange", "17.0 - 35.0 mm; f/2.8", LEVEL_IMAGE, 0xA432},
             // Equal means equal numerators and equal denominators.
             {"same length written twice", rationalval(0x0084, {{50, 1}, {100, 2}, {2, 1}, {4, 2}}),
-             "NikonLensRange", "50.0 - 50.0 mm; f/2.0 - f/2.0", LEVEL_IMAGE},
+             "NikonLensRange", "50.0 - 50.0 mm; f/2.0 - f/2.0", LEVEL_IMAGE, 0xA432},
             {"over zero", rationalval(0x0084, {{18, 1}, {70, 1}, {35, 10}, {45, 0}}),
              "NikonLensRange", "n/a", LEVEL_VERBOSE},
             {"0/0 counts as 0", rationalval(0x0084, {{0, 0}, {70, 1}, {35, 10}, {45, 10}}),
-             "NikonLensRange", "0.0 - 70.0 mm; f/3.5 - f/4.5", LEVEL_IMAGE},
+             "NikonLensRange", "0.0 - 70.0 mm; f/3.5 - f/4.5", LEVEL_IMAGE, 0xA432},
             {"cut to 30 characters",
              rationalval(0x0084, {{10000, 1}, {20000, 1}, {1000, 1}, {2000, 1}}),
-             "NikonLensRange", "10000.0 - 20000.0 mm; f/1000.0", LEVEL_IMAGE},
+             "NikonLensRange", "10000.0 - 20000.0 mm; f/1000.0", LEVEL_IMAGE, 0xA432},
             // Fewer than four rationals keep the generic text of the first.
             {"one rational", rationalval(0x0084, {{18, 1}}), "NikonLensRange", "18",
              LEVEL_IMAGE, 0, "t: field count mismatch (NikonLensRange)\n"},
@@ -623,12 +629,14 @@ TEST(NikonRules, ColorModeSaturationAndSerial) {
              LEVEL_IMAGE, 0xA409},
             {"white balance", asciival(0x0005, "AUTO"), "NikonWhiteBal", "AUTO", LEVEL_IMAGE,
              0xA403},
+            // A serial that says something supersedes the standard body
+            // serial number (0xA431); a blank one does not.
             {"serial NO=", asciival(0x00A0, "NO=  1234567"), "NikonSerial", "1234567",
-             LEVEL_CAMERA},
+             LEVEL_CAMERA, 0xA431},
             {"serial leading blanks", asciival(0x00A0, "  12 34"), "NikonSerial", "12 34",
-             LEVEL_CAMERA},
+             LEVEL_CAMERA, 0xA431},
             {"serial without the blank", asciival(0x00A0, "NO=123"), "NikonSerial", "NO=123",
-             LEVEL_CAMERA},
+             LEVEL_CAMERA, 0xA431},
             {"serial all blanks", asciival(0x00A0, "      "), "NikonSerial", "", LEVEL_VERBOSE},
         },
         [](bool big) { return ownheadernote(big); });
@@ -710,6 +718,282 @@ TEST(NikonRules, LensRangeRunningPastTheDataIsNotRead) {
     fx::Parsed r = fx::parse(block);
     ASSERT_EQ(r.makerprops().size(), 1u);
     EXPECT_FALSE(r.makerprops()[0]->text);
+}
+
+// ---------------------------------------------------------------------------
+// The later bodies' tags.
+
+// A record of `size` bytes: the version's characters, then zeros, with the
+// given bytes placed at their offsets.
+Bytes record(const std::string &version, size_t size,
+             const std::vector<std::pair<size_t, Bytes>> &at = {}) {
+    Bytes b(size, 0);
+    std::copy(version.begin(), version.end(), b.begin());
+    for (const auto &[off, bytes] : at) std::copy(bytes.begin(), bytes.end(), b.begin() + off);
+    return b;
+}
+Bytes chars(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// A Picture Control record of 58 bytes, as the corpus stores it: the name
+// after the version (four bytes further from version "03"), the base's
+// name after it.
+Bytes pictcontrol(const std::string &version, const std::string &name, const std::string &base,
+                  size_t size = 58) {
+    const size_t at = version.rfind("03", 0) == 0 ? 8 : 4;
+    return record(version, size, {{at, chars(name)}, {at + 20, chars(base)}});
+}
+
+TEST(NikonRules, LaterPlainTags) {
+    runrules(
+        {
+            {"second serial", asciival(0x001D, "3105364"), "NikonSerial2", "3105364",
+             LEVEL_CAMERA, 0xA431},
+            {"second serial blank", asciival(0x001D, "   "), "NikonSerial2", "", LEVEL_VERBOSE},
+            {"colour space sRGB", [](Note &n) { n.shorts(0, 0x001E, {1}); }, "NikonColorSpace",
+             "sRGB", LEVEL_VERBOSE},
+            {"colour space BT.2100", [](Note &n) { n.shorts(0, 0x001E, {4}); },
+             "NikonColorSpace", "BT.2100", LEVEL_VERBOSE},
+            {"colour space unlisted", [](Note &n) { n.shorts(0, 0x001E, {3}); },
+             "NikonColorSpace", "Unknown", LEVEL_VERBOSE},
+            {"colour space as LONG is still looked up", [](Note &n) { n.longs(0, 0x001E, {2}); },
+             "NikonColorSpace", "Adobe RGB", LEVEL_VERBOSE, 0,
+             "t: field type mismatch (NikonColorSpace)\n"},
+            {"D-Lighting off", [](Note &n) { n.shorts(0, 0x0022, {0}); }, "NikonADLighting",
+             "Off", LEVEL_IMAGE},
+            {"D-Lighting extra high 4", [](Note &n) { n.shorts(0, 0x0022, {11}); },
+             "NikonADLighting", "Extra High 4", LEVEL_IMAGE},
+            {"D-Lighting auto", [](Note &n) { n.shorts(0, 0x0022, {65535}); },
+             "NikonADLighting", "Auto", LEVEL_IMAGE},
+            {"D-Lighting unlisted", [](Note &n) { n.shorts(0, 0x0022, {2}); },
+             "NikonADLighting", "Unknown", LEVEL_IMAGE},
+            {"high ISO NR off", [](Note &n) { n.shorts(0, 0x00B1, {0}); }, "NikonHighISONR",
+             "Off", LEVEL_IMAGE},
+            {"high ISO NR medium low", [](Note &n) { n.shorts(0, 0x00B1, {3}); },
+             "NikonHighISONR", "Medium Low", LEVEL_IMAGE},
+            {"high ISO NR unlisted", [](Note &n) { n.shorts(0, 0x00B1, {7}); },
+             "NikonHighISONR", "Unknown", LEVEL_IMAGE},
+            {"image stabilisation", asciival(0x00AC, "VR-ON "), "NikonImageStab", "VR-ON",
+             LEVEL_IMAGE},
+            // Texts that cannot be read are unsupported.
+            {"second serial outside the data",
+             [](Note &n) { n.rawentry(0, 0x001D, TIFF_ASCII, 8, 0xFFFFFFF0); }, "NikonSerial2",
+             std::nullopt, LEVEL_UNKNOWN},
+            {"image stabilisation undefined", undefbytes(0x00AC, chars("VR-ON")),
+             "NikonImageStab", std::nullopt, LEVEL_UNKNOWN, 0,
+             "t: field type mismatch (NikonImageStab)\n"},
+        },
+        [](bool big) { return ownheadernote(big); });
+}
+
+TEST(NikonRules, VibrationReductionRecord) {
+    runrules(
+        {
+            {"on", undefbytes(0x001F, record("0100", 8, {{4, {1}}})), "NikonVRInfo", "On",
+             LEVEL_IMAGE},
+            {"off", undefbytes(0x001F, record("0100", 8, {{4, {2}}})), "NikonVRInfo", "Off",
+             LEVEL_IMAGE},
+            {"n/a", undefbytes(0x001F, record("0100", 8)), "NikonVRInfo", "n/a", LEVEL_IMAGE},
+            // Any version of four digits, five bytes at least.
+            {"five bytes, unlisted", undefbytes(0x001F, record("0207", 5, {{4, {9}}})),
+             "NikonVRInfo", "Unknown", LEVEL_IMAGE},
+            {"prefix not digits", undefbytes(0x001F, record("01x0", 8, {{4, {1}}})),
+             "NikonVRInfo", std::nullopt, LEVEL_UNKNOWN},
+            {"version alone", undefbytes(0x001F, chars("0100")), "NikonVRInfo", std::nullopt,
+             LEVEL_UNKNOWN},
+            {"stored as SHORTs", [](Note &n) { n.shorts(0, 0x001F, {0x3031, 0x3030, 1}); },
+             "NikonVRInfo", std::nullopt, LEVEL_UNKNOWN, 0,
+             "t: field type mismatch (NikonVRInfo)\n"},
+            {"outside the data",
+             [](Note &n) { n.rawentry(0, 0x001F, TIFF_UNDEFINED, 8, 0xFFFFFFF0); },
+             "NikonVRInfo", std::nullopt, LEVEL_UNKNOWN},
+        },
+        [](bool big) { return ownheadernote(big); });
+}
+
+TEST(NikonRules, PictureControlRecord) {
+    for (uint16_t tag : {0x0023, 0x00BD}) {
+        SCOPED_TRACE(testing::Message() << std::hex << tag);
+        runrules(
+            {
+                {"version 0100", undefbytes(tag, pictcontrol("0100", "STANDARD", "STANDARD")),
+                 "NikonPictControl", "STANDARD", LEVEL_IMAGE},
+                // Printed as stored; blanks at the end go as in ASCII values.
+                {"version 0300", undefbytes(tag, pictcontrol("0300", "VIVID   ", "VIVID")),
+                 "NikonPictControl", "VIVID", LEVEL_IMAGE},
+                {"control characters", undefbytes(tag, pictcontrol("0100", "MY\tPC", "")),
+                 "NikonPictControl", "MY_PC", LEVEL_IMAGE},
+                {"name of 20 characters",
+                 undefbytes(tag, pictcontrol("0100", "ABCDEFGHIJKLMNOPQRST", "NEUTRAL")),
+                 "NikonPictControl", "ABCDEFGHIJKLMNOPQRST", LEVEL_IMAGE},
+                {"blank name", undefbytes(tag, pictcontrol("0100", "  ", "NEUTRAL")),
+                 "NikonPictControl", "", LEVEL_VERBOSE},
+                {"record ending with the name",
+                 undefbytes(tag, pictcontrol("0100", "STANDARD", "", 24)), "NikonPictControl",
+                 "STANDARD", LEVEL_IMAGE},
+                {"record cut in the name", undefbytes(tag, pictcontrol("0100", "STANDARD", "", 23)),
+                 "NikonPictControl", std::nullopt, LEVEL_UNKNOWN},
+                {"version 0300 cut in the name",
+                 undefbytes(tag, pictcontrol("0300", "STANDARD", "", 27)), "NikonPictControl",
+                 std::nullopt, LEVEL_UNKNOWN},
+                {"prefix not digits", undefbytes(tag, pictcontrol("0A00", "STANDARD", "")),
+                 "NikonPictControl", std::nullopt, LEVEL_UNKNOWN},
+            },
+            [](bool big) { return ownheadernote(big); });
+    }
+}
+
+// The children a record gives, in list order: name, description, level
+// and text of each.
+struct Child {
+    std::string name, descr;
+    uint16_t level;
+    std::string text;
+    bool operator==(const Child &o) const {
+        return name == o.name && descr == o.descr && level == o.level && text == o.text;
+    }
+};
+std::ostream &operator<<(std::ostream &os, const Child &c) {
+    return os << c.name << " [" << c.descr << "] " << c.level << " [" << c.text << "]";
+}
+
+TEST(NikonRecords, ChildrenOfTheRecords) {
+    const Child base{"NikonPictBase", "Picture Control Base", LEVEL_VERBOSE, "STANDARD"};
+    auto focus = [](const char *t) {
+        return Child{"NikonLensFocus", "Lens Focus Distance", LEVEL_IMAGE, t};
+    };
+    auto af = [](const char *method, const char *area, const char *primary) {
+        return std::vector<Child>{
+            {"NikonAFMethod", "AF Detection Method", LEVEL_IMAGE, method},
+            {"NikonAFArea", "AF Area Mode", LEVEL_IMAGE, area},
+            {"NikonAFPrimary", "Primary AF Point", LEVEL_IMAGE, primary},
+        };
+    };
+    // AF info 2: method, area, grid and point in bytes 4 to 7.
+    auto afinfo = [](uint8_t method, uint8_t area, uint8_t grid, uint8_t point) {
+        return undefbytes(0x00B7, record("0100", 30, {{4, {method, area, grid, point}}}));
+    };
+    struct Case {
+        const char *what;
+        std::function<void(Note &)> add;
+        std::vector<Child> children;
+    } cases[] = {
+        {"Picture Control base", undefbytes(0x0023, pictcontrol("0100", "VIVID", "STANDARD")),
+         {base}},
+        {"Picture Control base, version 0300",
+         undefbytes(0x00BD, pictcontrol("0300", "MINE", "STANDARD ")), {base}},
+        {"Picture Control base blank", undefbytes(0x0023, pictcontrol("0100", "VIVID", " ")), {}},
+        {"Picture Control base cut", undefbytes(0x0023, pictcontrol("0100", "VIVID", "X", 43)),
+         {}},
+        {"lens data focus at infinity", undefbytes(0x0098, record("0101", 31)), {focus("inf")}},
+        {"lens data focus 80", undefbytes(0x0098, record("0101", 31, {{9, {80}}})),
+         {focus("1.00 m")}},
+        {"lens data focus 72", undefbytes(0x0098, record("0101", 31, {{9, {72}}})),
+         {focus("0.63 m")}},
+        {"lens data focus 255", undefbytes(0x0098, record("0101", 10, {{9, {255}}})),
+         {focus("23713.74 m")}},
+        {"lens data cut before the focus", undefbytes(0x0098, record("0101", 9)), {}},
+        {"lens data enciphered", undefbytes(0x0098, record("0204", 33, {{9, {80}}})), {}},
+        {"lens data 0100", undefbytes(0x0098, record("0100", 20, {{9, {80}}})), {}},
+        {"AF contrast detect", afinfo(1, 2, 2, 1),
+         af("Contrast Detect", "Contrast-detect (wide area)", "Center")},
+        {"AF phase detect", afinfo(0, 2, 1, 1),
+         af("Phase Detect", "Dynamic Area (closest subject)", "C6 (Center)")},
+        {"AF hybrid, shared area code", afinfo(2, 197, 3, 39), af("Hybrid", "Auto", "D1")},
+        {"AF area unlisted", afinfo(0, 99, 1, 51), af("Phase Detect", "Unknown (99)", "D1")},
+        {"AF area of the other system", afinfo(1, 18, 1, 2),
+         af("Contrast Detect", "Unknown (18)", "B6")},
+        {"AF method unlisted", afinfo(3, 5, 3, 3), af("Unknown", "Unknown (5)", "A2")},
+        {"AF grid 0", afinfo(0, 0, 0, 5), af("Phase Detect", "Single Area", "(none)")},
+        {"AF point 0", afinfo(0, 0, 1, 0), af("Phase Detect", "Single Area", "(none)")},
+        {"AF point off the grid", afinfo(0, 0, 2, 12),
+         af("Phase Detect", "Single Area", "Unknown")},
+        {"AF grid unlisted", afinfo(0, 0, 4, 1), af("Phase Detect", "Single Area", "Unknown")},
+        {"AF info of another version", undefbytes(0x00B7, record("0101", 30, {{4, {1, 2, 2, 1}}})),
+         {}},
+        {"AF info cut", undefbytes(0x00B7, record("0100", 7, {{4, {1, 2, 2}}})), {}},
+    };
+    for (const Case &c : cases)
+        for (bool pictbig : {false, true})
+            for (bool notebig : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", picture " + order(pictbig) + ", note " +
+                             order(notebig));
+                Note n = ownheadernote(notebig);
+                c.add(n);
+                fx::Parsed r = fx::parse(picture(pictbig, n));
+                ASSERT_TRUE(r.ps);
+                EXPECT_EQ(r.err, "");
+                auto props = r.makerprops();
+                ASSERT_EQ(props.size(), 1u);
+                std::vector<Child> got;
+                for (const proprec *p : r.children(*props[0]))
+                    got.push_back({p->name, label(*p), p->level, p->text.value_or("<none>")});
+                EXPECT_EQ(got, c.children);
+                // The records of lens data and AF info stay unsupported.
+                if (props[0]->tagnum == 0x0098 || props[0]->tagnum == 0x00B7) {
+                    EXPECT_FALSE(props[0]->text);
+                    EXPECT_EQ(props[0]->level, LEVEL_UNKNOWN);
+                }
+            }
+}
+
+// Records outside the data, or running past its end, give no children.
+TEST(NikonRecords, RecordsOutsideTheDataAreNotRead) {
+    for (uint16_t tag : {0x0023, 0x0098, 0x00B7}) {
+        SCOPED_TRACE(testing::Message() << std::hex << tag);
+        Note far = ownheadernote(false);
+        far.rawentry(0, tag, TIFF_UNDEFINED, 58, 0xFFFFFFF0);
+        fx::Parsed r = fx::parse(picture(false, far));
+        ASSERT_EQ(r.makerprops().size(), 1u);
+        EXPECT_TRUE(r.children(*r.makerprops()[0]).empty());
+        EXPECT_FALSE(r.makerprops()[0]->text);
+        EXPECT_EQ(r.makerprops()[0]->level, LEVEL_UNKNOWN);
+
+        // The record is the note's last value: its last byte is cut off
+        // (an even size, so that no padding follows it).
+        Note cut = ownheadernote(true);
+        const Bytes rec = tag == 0x0023   ? pictcontrol("0100", "STANDARD", "STANDARD")
+                          : tag == 0x0098 ? record("0101", 32, {{9, {80}}})
+                                          : record("0100", 30, {{4, {0, 0, 1, 1}}});
+        cut.undefined(0, tag, rec);
+        fx::Tiff t = picture(false, cut);
+        Bytes block = fx::exif(t);
+        block.resize(fx::notestart(t) + cut.size() - 1);
+        r = fx::parse(block);
+        ASSERT_EQ(r.makerprops().size(), 1u);
+        EXPECT_TRUE(r.children(*r.makerprops()[0]).empty());
+        EXPECT_FALSE(r.makerprops()[0]->text);
+    }
+}
+
+// The maker's serial numbers supersede the standard body serial number and
+// its lens range the standard lens specification, when they say something.
+TEST(NikonOverrides, SerialsAndLensRangeSupersedeTheStandardOnes) {
+    struct Case {
+        const char *what;
+        std::function<void(Note &)> add;
+        uint16_t overrides;
+    } cases[] = {
+        {"second serial", asciival(0x001D, "3105364"), 0xA431},
+        {"second serial blank", asciival(0x001D, " \t "), 0},
+        {"serial", asciival(0x00A0, "NO= 20025585"), 0xA431},
+        {"serial NO= alone", asciival(0x00A0, "NO= "), 0},
+        {"lens range", rationalval(0x0084, {{18, 1}, {70, 1}, {35, 10}, {45, 10}}), 0xA432},
+        {"lens range n/a", rationalval(0x0084, {{0, 1}, {0, 1}, {1, 0}, {1, 0}}), 0},
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(c.what);
+            Note n = ownheadernote(big);
+            c.add(n);
+            fx::Tiff t = picture(!big, n);
+            t.ascii(1, 0xA431, "3105364");
+            t.rationals(1, 0xA432, {{18, 1}, {70, 1}, {35, 10}, {45, 10}});
+            fx::Parsed r = fx::parse(t);
+            ASSERT_TRUE(r.ps);
+            auto props = r.makerprops();
+            ASSERT_EQ(props.size(), 1u);
+            EXPECT_EQ(props[0]->overrides, c.overrides);
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -831,6 +1115,40 @@ TEST(NikonListing, WarningsGoToStandardError) {
     for (const fx::Line &l : bad.lines) EXPECT_EQ(l.text.find("Nikon"), std::string::npos) << l;
 }
 
+TEST(NikonListing, LaterTagsPrintInTheirSections) {
+    Note n = ownheadernote(true);
+    n.ascii(0, 0x001D, "3105364");
+    n.shorts(0, 0x001E, {1});
+    n.undefined(0, 0x001F, record("0100", 8, {{4, {1}}}));
+    n.shorts(0, 0x0022, {0});
+    n.undefined(0, 0x0023, pictcontrol("0100", "STANDARD", "STANDARD"));
+    n.undefined(0, 0x0098, record("0101", 31, {{9, {72}}}));
+    n.ascii(0, 0x00AC, "VR-ON");
+    n.shorts(0, 0x00B1, {0});
+    n.undefined(0, 0x00B7, record("0100", 30, {{4, {0, 0, 1, 1}}}));
+    fx::Tiff t = picture(false, n);
+    fx::Shown s = fx::show(t);
+    EXPECT_EQ(s.err, "");
+    EXPECT_EQ(s.status, 0);
+    haslines(s, {
+                    {'C', "Serial Number: 3105364"},
+                    {'I', "Vibration Reduction: On"},
+                    {'I', "Active D-Lighting: Off"},
+                    {'I', "Picture Control: STANDARD"},
+                    {'I', "Lens Focus Distance: 0.63 m"},
+                    {'I', "Image Stabilization: VR-ON"},
+                    {'I', "High ISO Noise Reduction: Off"},
+                    {'I', "AF Detection Method: Phase Detect"},
+                    {'I', "AF Area Mode: Single Area"},
+                    {'I', "Primary AF Point: C6 (Center)"},
+                    {'O', "Color Space: sRGB"},
+                    {'O', "Picture Control Base: STANDARD"},
+                });
+    // The records themselves print as their offsets among the unsupported.
+    EXPECT_EQ(s.line("Lens Data").sec, 'U');
+    EXPECT_EQ(s.line("AF Info").sec, 'U');
+}
+
 // ---------------------------------------------------------------------------
 // Damaged notes: cut at every byte and with bytes flipped, every parse of an
 // exactly sized copy returns, and only these messages appear.
@@ -945,6 +1263,27 @@ TEST(NikonDamaged, FlippedBytes) {
     }
 }
 
+// A note of every later record, both byte orders, cut and flipped.
+TEST(NikonDamaged, LaterRecords) {
+    static const std::regex allowed(
+        R"(t: (invalid Nikon TIFF header|Nikon maker note version not supported)"
+        R"(|field (type|count) mismatch \([A-Za-z0-9]+\))"
+        R"(|unknown TIFF field type; discarding \([A-Za-z0-9]+\)))");
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(order(big));
+        Note n = ownheadernote(big);
+        n.ascii(0, 0x001D, "3105364");
+        n.shorts(0, 0x001E, {1});
+        n.undefined(0, 0x001F, record("0100", 8, {{4, {1}}}));
+        n.undefined(0, 0x0023, pictcontrol("0300", "STANDARD", "STANDARD", 48));
+        n.undefined(0, 0x0098, record("0101", 12, {{9, {72}}}));
+        n.undefined(0, 0x00B7, record("0100", 8, {{4, {1, 2, 3, 39}}}));
+        fx::Tiff t = picture(!big, n);
+        const Bytes whole = fx::endingatnote(t, n);
+        fx::expectdamagesurvived(whole, fx::notestart(t), whole.size(), allowed);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The real pictures.
 
@@ -1034,6 +1373,80 @@ TEST_P(NikonPicture, PrintsItsNoteAndWarnsOnlyWhereTheRulesDo) {
         bool found = false;
         for (const fx::Line &l : listing) found = found || l.text == line;
         EXPECT_TRUE(found) << line;
+    }
+}
+
+// The later bodies' tags in the pictures that carry them, read from the
+// corpus folders they are filed in.
+TEST(NikonCorpus, LaterTagsReadAsListed) {
+    if (!fx::havecorpus()) GTEST_SKIP() << "no picture folder at " << fx::kCorpusDir;
+    const std::vector<fx::Line> p6000 = {{'I', "Picture Control: STANDARD"},
+                                         {'I', "Active D-Lighting: Off"},
+                                         {'I', "Image Stabilization: VR-ON"}};
+    const std::vector<fx::Line> dslr = {{'O', "Color Space: sRGB"}};
+    struct Case {
+        const char *path;
+        std::vector<fx::Line> lines;
+    } cases[] = {
+        {"nikon/32-lens_data.jpeg",
+         {{'C', "Serial Number: 3105364"},
+          {'I', "Vibration Reduction: On"},
+          {'I', "Active D-Lighting: Off"},
+          {'I', "Picture Control: STANDARD"},
+          {'I', "High ISO Noise Reduction: Off"},
+          {'I', "AF Detection Method: Phase Detect"},
+          {'I', "AF Area Mode: Single Area"},
+          {'I', "Primary AF Point: C6 (Center)"},
+          {'O', "Color Space: sRGB"}}},
+        {"nikon/NikonD70.jpg", {{'I', "Lens Focus Distance: 0.63 m"}}},
+        {"nikon/87_OSError.jpg", {{'I', "Lens Focus Distance: 10.00 m"}}},
+        {"gps/DSCN0010.jpg", p6000},
+        {"gps/DSCN0021.jpg", p6000},
+        {"gps/DSCN0029.jpg", p6000},
+        {"gps/DSCN0040.jpg", p6000},
+        {"nikon/Nikon_COOLPIX_P1.jpg", {{'I', "Image Stabilization: VR-OFF"}}},
+        {"nikon/exiv2-bug1062.jpg", dslr},
+        {"nikon/exiv2-bug1114.jpg", dslr},
+        {"nikon/NikonD2Hs.jpg", dslr},
+    };
+    size_t seen = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string file = fx::kCorpusDir + "/" + c.path;
+        if (!std::filesystem::exists(file)) continue;
+        seen++;
+        fx::RunResult run = fx::run(SHOTINFO_BIN, {"-a", "-u", file});
+        EXPECT_EQ(run.status, 0);
+        std::vector<fx::Line> listing = fx::parselisting(run.out);
+        for (const fx::Line &want : c.lines)
+            EXPECT_NE(std::find(listing.begin(), listing.end(), want), listing.end()) << want;
+    }
+    if (seen == 0) GTEST_SKIP() << "none of the pictures is there";
+}
+
+// The D70s records its serial and lens range in the note and in the
+// standard tags: the note's supersede the standard ones.
+TEST(NikonCorpus, SerialAndLensRangeSupersedeTheStandardOnes) {
+    const std::string file = fx::kCorpusDir + "/nikon/87_OSError.jpg";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
+    std::optional<Bytes> block = fx::firstexif(file);
+    ASSERT_TRUE(block);
+    fx::Parsed r = fx::parse(*block);
+    ASSERT_TRUE(r.ps);
+    const proprec *serial = r.named("NikonSerial");
+    const proprec *range = r.named("NikonLensRange");
+    ASSERT_TRUE(serial && range);
+    EXPECT_EQ(serial->text, "-1000f46");
+    EXPECT_EQ(serial->overrides, 0xA431);
+    EXPECT_EQ(range->overrides, 0xA432);
+    for (uint16_t tag : {0xA431, 0xA432}) {
+        const proprec *std = r.find(tags, tag);
+        ASSERT_TRUE(std) << std::hex << tag;
+        // Superseded once the standard table names the tag; an unnamed one
+        // is unsupported whatever supersedes it.
+        if (std::strcmp(std->name, "Unknown") != 0) {
+            EXPECT_EQ(std->level, LEVEL_OVERRIDDEN) << std->name;
+        }
     }
 }
 

@@ -4,10 +4,15 @@
 // real pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "damage.h"
 #include "exif.h"
 #include "fixture.h"
 #include "makertest.h"
@@ -131,7 +136,9 @@ TEST(PanasonicValues, TablesGiveTheirTexts) {
         {0x001C, 1, "PanasonicMacroMode", "Macro Mode", "Macro"},
         {0x001F, 13, "PanasonicShootMode", "Shooting Mode", "Panning"},
         {0x001F, 21, "PanasonicShootMode", "Shooting Mode", "Night Scenery"},
-        {0x001F, 10, "PanasonicShootMode", "Shooting Mode", "Unknown"},
+        // 10 is a mode of the whole table now.
+        {0x001F, 10, "PanasonicShootMode", "Shooting Mode", "Spot"},
+        {0x001F, 38, "PanasonicShootMode", "Shooting Mode", "Unknown"},
         {0x0020, 2, "PanasonicAudio", "Audio", "No"},
         {0x0028, 4, "PanasonicColorEffect", "Color Effect", "Black & White"},
         {0x0028, 5, "PanasonicColorEffect", "Color Effect", "Sepia"},
@@ -300,6 +307,182 @@ TEST(PanasonicOverrides, ShotinfoListsTheSupersededOnesAmongOtherProperties) {
                                           {'O', "Contrast: Normal"}}));
 }
 
+// The tables of later bodies, and the modes that read "Unknown" before.
+TEST(PanasonicValues, LaterTablesGiveTheirTexts) {
+    struct Case {
+        uint16_t tag;
+        uint16_t value;
+        const char *name, *descr, *text;
+    } cases[] = {
+        {0x0007, 1, "PanasonicFocus", "Focus Mode", "Auto"},
+        {0x0007, 4, "PanasonicFocus", "Focus Mode", "Auto, Focus button"},
+        {0x0007, 8, "PanasonicFocus", "Focus Mode", "AF-F"},
+        {0x0007, 3, "PanasonicFocus", "Focus Mode", "Unknown"},
+        {0x001A, 2, "PanasonicOIS", "Image Stabilizer", "Mode 1"},
+        {0x001A, 5, "PanasonicOIS", "Image Stabilizer", "On, Optical Panning"},
+        {0x001A, 12, "PanasonicOIS", "Image Stabilizer", "Dual2 IS Panning"},
+        {0x001A, 8, "PanasonicOIS", "Image Stabilizer", "Unknown"},
+        {0x001F, 1, "PanasonicShootMode", "Shooting Mode", "Normal"},
+        {0x001F, 37, "PanasonicShootMode", "Shooting Mode", "Intelligent Auto"},
+        {0x001F, 60, "PanasonicShootMode", "Shooting Mode", "Intelligent Auto Plus"},
+        {0x001F, 72, "PanasonicShootMode", "Shooting Mode", "Sweet Child's Face"},
+        {0x001F, 92, "PanasonicShootMode", "Shooting Mode", "Handheld Night Shot"},
+        {0x001F, 91, "PanasonicShootMode", "Shooting Mode", "Unknown"},
+        {0x002A, 0, "PanasonicBurst", "Burst Mode", "Off"},
+        {0x002A, 2, "PanasonicBurst", "Burst Mode", "Auto Exposure Bracketing (AEB)"},
+        {0x002A, 18, "PanasonicBurst", "Burst Mode", "Aperture Bracketing"},
+        {0x002A, 5, "PanasonicBurst", "Burst Mode", "Unknown"},
+        {0x8001, 0, "PanasonicSceneMode", "Scene Mode", "Off"},
+        {0x8001, 37, "PanasonicSceneMode", "Scene Mode", "Intelligent Auto"},
+        {0x8001, 4, "PanasonicSceneMode", "Scene Mode", "Sports"},
+        {0x8001, 91, "PanasonicSceneMode", "Scene Mode", "Unknown"},
+    };
+    for (bool big : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << c.value << " big " << big);
+            Note n = signednote(big);
+            n.shorts(0, c.tag, {c.value});
+            fx::Parsed r = fx::parse(picture(big, n));
+            ASSERT_TRUE(r.ps);
+            EXPECT_EQ(r.err, "");
+            auto props = r.makerprops();
+            ASSERT_EQ(props.size(), 1u);
+            EXPECT_STREQ(props[0]->name, c.name);
+            EXPECT_STREQ(props[0]->descr, c.descr);
+            EXPECT_EQ(props[0]->level, LEVEL_IMAGE);
+            EXPECT_EQ(props[0]->text, c.text);
+        }
+}
+
+Bytes bytesof(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// Sixteen bytes: NULs, the text, NULs.
+Bytes serialbytes(size_t nuls, const std::string &text, size_t size = 16) {
+    Bytes b(nuls, 0);
+    b.insert(b.end(), text.begin(), text.end());
+    b.resize(size, 0);
+    return b;
+}
+
+TEST(PanasonicText, InternalSerialSkipsItsLeadingNuls) {
+    struct Case {
+        const char *what;
+        uint16_t type;
+        Bytes value;
+        std::optional<std::string> text;
+        uint16_t level;
+    } cases[] = {
+        {"two NULs first", TIFF_UNDEFINED, serialbytes(2, "S010604030293"), "S010604030293",
+         LEVEL_CAMERA},
+        {"no NUL first", TIFF_UNDEFINED, serialbytes(0, "S000407190102"), "S000407190102",
+         LEVEL_CAMERA},
+        {"up to the next NUL", TIFF_UNDEFINED, serialbytes(1, std::string("S01\0X", 5)), "S01",
+         LEVEL_CAMERA},
+        {"sixteen characters, no NUL", TIFF_UNDEFINED, bytesof("S010604030293123"),
+         "S010604030293123", LEVEL_CAMERA},
+        {"cleaned as ASCII", TIFF_UNDEFINED, serialbytes(3, "S01\t23  "), "S01_23", LEVEL_CAMERA},
+        {"all NULs", TIFF_UNDEFINED, Bytes(16, 0), "", LEVEL_VERBOSE},
+        {"blanks", TIFF_UNDEFINED, serialbytes(2, "   "), "", LEVEL_VERBOSE},
+        {"in the value field", TIFF_UNDEFINED, {0, 0, 'A', 'B'}, "AB", LEVEL_CAMERA},
+        {"stored as ASCII", TIFF_ASCII, serialbytes(0, "S010604030293"), std::nullopt,
+         LEVEL_UNKNOWN},
+    };
+    for (bool big : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " big " << big);
+            Note n = signednote(big);
+            n.entry(0, 0x0025, c.type, static_cast<uint32_t>(c.value.size()), c.value);
+            fx::Parsed r = fx::parse(picture(big, n));
+            ASSERT_TRUE(r.ps);
+            auto props = r.makerprops();
+            ASSERT_EQ(props.size(), 1u);
+            EXPECT_STREQ(props[0]->name, "PanasonicIntSerial");
+            EXPECT_STREQ(props[0]->descr, "Internal Serial Number");
+            EXPECT_EQ(props[0]->text, c.text);
+            EXPECT_EQ(props[0]->level, c.level);
+            EXPECT_EQ(props[0]->overrides, 0);
+        }
+}
+
+// The serial and the lens's texts outside the data have no text and are
+// unsupported.
+TEST(PanasonicText, ValuesOutsideTheDataAreUnsupported) {
+    for (uint16_t tag : {0x0025, 0x0051, 0x0052})
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << tag);
+            Note n = signednote(big);
+            n.rawentry(0, tag, tag == 0x0025 ? TIFF_UNDEFINED : TIFF_ASCII, 16, 0xFFFFFFF0);
+            fx::Parsed r = fx::parse(picture(big, n));
+            ASSERT_EQ(r.makerprops().size(), 1u);
+            EXPECT_FALSE(r.makerprops()[0]->text);
+            EXPECT_EQ(r.makerprops()[0]->level, LEVEL_UNKNOWN);
+            EXPECT_EQ(r.makerprops()[0]->overrides, 0);
+        }
+}
+
+// The lens type and lens serial supersede the standard lens model and lens
+// serial number when they say something.
+TEST(PanasonicOverrides, LensTypeAndSerialSupersedeTheStandardOnes) {
+    struct Case {
+        uint16_t tag;
+        const char *stored;
+        const char *name, *descr, *text;
+        uint16_t level, overrides;
+    } cases[] = {
+        {0x0051, "LUMIX G VARIO 14-42/F3.5-5.6", "PanasonicLensType", "Lens Type",
+         "LUMIX G VARIO 14-42/F3.5-5.6", LEVEL_LENS, 0xA434},
+        {0x0051, "   ", "PanasonicLensType", "Lens Type", "", LEVEL_VERBOSE, 0},
+        {0x0051, "", "PanasonicLensType", "Lens Type", "", LEVEL_VERBOSE, 0},
+        {0x0052, "XA1234567", "PanasonicLensSerial", "Lens Serial Number", "XA1234567",
+         LEVEL_LENS, 0xA435},
+        // Blank: the tidying makes its control character "_".
+        {0x0052, " \t", "PanasonicLensSerial", "Lens Serial Number", " _", LEVEL_VERBOSE, 0},
+    };
+    for (bool big : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " [" << c.stored << "] big " << big);
+            Note n = signednote(big);
+            n.ascii(0, c.tag, c.stored);
+            fx::Tiff t = picture(big, n);
+            t.ascii(1, 0xA434, "LUMIX G VARIO 14-42/F3.5-5.6");
+            t.ascii(1, 0xA435, "XA1234567");
+            fx::Parsed r = fx::parse(t);
+            ASSERT_TRUE(r.ps);
+            auto props = r.makerprops();
+            ASSERT_EQ(props.size(), 1u);
+            EXPECT_STREQ(props[0]->name, c.name);
+            EXPECT_STREQ(props[0]->descr, c.descr);
+            EXPECT_EQ(props[0]->text, c.text);
+            EXPECT_EQ(props[0]->level, c.level);
+            EXPECT_EQ(props[0]->overrides, c.overrides);
+        }
+}
+
+TEST(PanasonicShow, LaterTagsPrintInTheirSections) {
+    Note n = signednote(true);
+    n.shorts(0, 0x001F, {1});
+    n.undefined(0, 0x0025, serialbytes(2, "S010604030293"));
+    n.shorts(0, 0x002A, {0});
+    n.ascii(0, 0x0051, "LUMIX G 20/F1.7");
+    n.ascii(0, 0x0052, "XA1234567");
+    n.shorts(0, 0x8001, {0});
+    fx::Shown s = fx::show(picture(true, n));
+    EXPECT_EQ(s.err, "");
+    EXPECT_EQ(s.line("Shooting Mode"), (fx::Line{'I', "Shooting Mode: Normal"}));
+    EXPECT_EQ(s.line("Internal Serial Number"),
+              (fx::Line{'C', "Internal Serial Number: S010604030293"}));
+    EXPECT_EQ(s.line("Burst Mode"), (fx::Line{'I', "Burst Mode: Off"}));
+    EXPECT_EQ(s.line("Lens Type"), (fx::Line{'C', "Lens Type: LUMIX G 20/F1.7"}));
+    EXPECT_EQ(s.line("Lens Serial Number"), (fx::Line{'C', "Lens Serial Number: XA1234567"}));
+    EXPECT_EQ(s.line("Scene Mode"), (fx::Line{'I', "Scene Mode: Off"}));
+
+    // An empty internal serial prints among the other properties.
+    Note empty = signednote(false);
+    empty.undefined(0, 0x0025, Bytes(16, 0));
+    fx::Shown e = fx::show(picture(false, empty));
+    EXPECT_EQ(e.line("Internal Serial Number"), (fx::Line{'O', "Internal Serial Number: "}));
+}
+
 // ---------------------------------------------------------------------------
 // Damaged notes.
 
@@ -375,6 +558,27 @@ TEST(PanasonicDamage, CutAndFlippedNotesStayInsideTheData) {
     }
 }
 
+// A note of the later tags, cut at every byte and with its bytes flipped.
+TEST(PanasonicDamage, LaterTagsStayInsideTheData) {
+    static const std::regex allowed(
+        R"(t: (Maker note format not supported)"
+        R"(|(unknown TIFF field type; discarding|field type mismatch|field count mismatch))"
+        R"( \(Panasonic[A-Za-z0-9]+\)))");
+    for (bool big : {false, true}) {
+        Note n = signednote(big);
+        n.undefined(0, 0x0025, serialbytes(2, "S010604030293"));
+        n.shorts(0, 0x002A, {1});
+        n.ascii(0, 0x0051, "LUMIX G 20/F1.7");
+        n.ascii(0, 0x0052, "XA1234567");
+        n.shorts(0, 0x8001, {37});
+        int second = n.addifd();
+        n.undefined(second, 0x0025, Bytes(16, 0x41)).next(0, second);
+        fx::Tiff t = picture(big, n);
+        const Bytes whole = fx::endingatnote(t, n);
+        fx::expectdamagesurvived(whole, fx::notestart(t), whole.size(), allowed);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Real pictures.
 
@@ -406,6 +610,38 @@ TEST(PanasonicCorpus, NotesReadAsTheirLayoutSays) {
     }
     if (!missing.empty())
         GTEST_SKIP() << missing.size() << " pictures absent, first " << missing.front();
+}
+
+// The modes and numbers the later tables name in the folder's pictures.
+TEST(PanasonicCorpus, LaterTagsReadAsListed) {
+    struct Case {
+        const char *path;
+        std::vector<fx::Line> lines;
+    } cases[] = {
+        {"panasonic/Panasonic_DMC-FZ30.jpg",
+         {{'I', "Shooting Mode: Normal"},
+          {'C', "Internal Serial Number: S010604030293"},
+          {'I', "Burst Mode: Off"}}},
+        {"panasonic/Panasonic DMC-LC40.jpg", {{'I', "Shooting Mode: Normal"}}},
+        {"panasonic/Panasonic.jpg",
+         {{'C', "Internal Serial Number: S000407190102"}, {'I', "Burst Mode: Off"}}},
+    };
+    size_t seen = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string file = fx::kCorpusDir + "/" + c.path;
+        if (!std::filesystem::exists(file)) continue;
+        seen++;
+        fx::RunResult run = fx::run(SHOTINFO_BIN, {"-a", "-u", file});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        std::vector<fx::Line> lines = fx::parselisting(run.out);
+        for (const fx::Line &want : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+        for (const fx::Line &l : lines)
+            EXPECT_NE(l.text, "Shooting Mode: Unknown");
+    }
+    if (seen == 0) GTEST_SKIP() << "none of the pictures is in " << fx::kCorpusDir;
 }
 
 }  // namespace

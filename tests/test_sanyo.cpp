@@ -426,6 +426,41 @@ TEST(SanyoShow, ListsTheNoteBySection) {
     EXPECT_EQ(got, want);
 }
 
+// The firmware version says what the standard camera firmware says: the
+// default listing shows one of them, the note's when it says something.
+TEST(SanyoShow, FirmwareSupersedesTheStandardOneUnlessBlank) {
+    struct Case {
+        std::string stored;  // the note's firmware
+        std::vector<fx::Line> want;
+    } cases[] = {
+        {"V06P-74",
+         {{'I', "Firmware Version: V06P-74"}, {'O', "Camera Firmware: V06P-74"}}},
+        {"    ", {{'C', "Camera Firmware: V06P-74"}, {'O', "Firmware Version: "}}},
+        {"", {{'C', "Camera Firmware: V06P-74"}, {'O', "Firmware Version: "}}},
+    };
+    for (bool big : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "[" << c.stored << "] big " << big);
+            Note n = signednote(big);
+            n.ascii(0, 0x0207, c.stored);
+            fx::Tiff t = picture(big, n);
+            t.ascii(1, 0xA439, "V06P-74");
+            fx::Shown s = fx::show(t);
+            EXPECT_EQ(s.status, 0);
+            EXPECT_EQ(s.err, "");
+            std::vector<fx::Line> got;
+            for (const fx::Line &l : s.lines)
+                if (l.text.find("Firmware") != std::string::npos) got.push_back(l);
+            EXPECT_EQ(got, c.want);
+        }
+    // Another field of the note supersedes nothing.
+    Note n = signednote(false);
+    n.shorts(0, 0x0201, {0x0105});
+    fx::Tiff t = picture(false, n);
+    t.ascii(1, 0xA439, "V06P-74");
+    EXPECT_EQ(fx::show(t).line("Camera Firmware"), (fx::Line{'C', "Camera Firmware: V06P-74"}));
+}
+
 // ---------------------------------------------------------------------------
 // Damaged notes: never a read outside the data, no messages of this note's
 // own; only entries of unknown types are dropped with the core's message.

@@ -115,15 +115,18 @@ TEST(SigmaTags, NamesDescriptionsAndLevels) {
         const char *name;
         const char *descr;
         uint16_t level;
+        uint16_t overrides = 0;
     } cases[] = {
-        {0x0002, "SigmaSerial", "Serial Number", LEVEL_CAMERA},
+        // The serial and the firmware say what the standard body serial
+        // number and camera firmware say, and supersede them.
+        {0x0002, "SigmaSerial", "Serial Number", LEVEL_CAMERA, 0xA431},
         {0x0003, "SigmaDrive", "Drive Mode", LEVEL_IMAGE},
         {0x0007, "SigmaWhiteBal", "White Balance", LEVEL_IMAGE},
         {0x000A, "SigmaLensRange", "Focal Length Range", LEVEL_CAMERA},
         {0x000B, "SigmaColor", "Color Space", LEVEL_VERBOSE},
         {0x0012, "SigmaFill", "Fill Light", LEVEL_IMAGE},
         {0x0015, "SigmaAdjMode", "Adjustment Mode", LEVEL_IMAGE},
-        {0x0017, "SigmaFirmware", "Firmware Version", LEVEL_CAMERA},
+        {0x0017, "SigmaFirmware", "Firmware Version", LEVEL_CAMERA, 0xA439},
         {0x0018, "SigmaSoftware", "Camera Software", LEVEL_CAMERA},
         {0x0019, "SigmaAutoBrack", "Auto Bracket", LEVEL_IMAGE},
         {0x0013, "SigmaUnknown", "Sigma Unknown", LEVEL_UNKNOWN},
@@ -139,8 +142,47 @@ TEST(SigmaTags, NamesDescriptionsAndLevels) {
         EXPECT_STREQ(props[0]->descr, c.descr);
         EXPECT_EQ(props[0]->level, c.level);
         EXPECT_EQ(props[0]->text, "value 1");
-        EXPECT_EQ(props[0]->overrides, 0);
+        EXPECT_EQ(props[0]->overrides, c.overrides);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Fields that supersede standard tags.
+
+TEST(SigmaSupersede, SerialAndFirmwareShowOnceWhenTheySaySomething) {
+    struct Case {
+        const char *what;
+        std::string serial, firmware;   // the note's texts
+        std::vector<fx::Line> want;     // the lines of the four tags, as listed
+    } cases[] = {
+        {"both filled", "02000019", "1.04",
+         {{'C', "Serial Number: 02000019"}, {'C', "Firmware Version: 1.04"},
+          {'O', "Camera Serial Number: 2000019"}, {'O', "Camera Firmware: Ver 1.04"}}},
+        // A blank maker field never hides a filled standard one.
+        {"blank note fields", "   ", "",
+         {{'C', "Camera Serial Number: 2000019"}, {'C', "Camera Firmware: Ver 1.04"},
+          {'O', "Serial Number: "}, {'O', "Firmware Version: "}}},
+        {"only the serial", "02000019", " \t",
+         {{'C', "Camera Firmware: Ver 1.04"}, {'C', "Serial Number: 02000019"},
+          {'O', "Camera Serial Number: 2000019"}, {'O', "Firmware Version:  _"}}},
+    };
+    for (bool big : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " big " << big);
+            Note n = signednote(big);
+            n.ascii(0, 0x0002, c.serial).ascii(0, 0x0017, c.firmware);
+            fx::Tiff t = picture(big, n);
+            t.ascii(1, 0xA431, "2000019").ascii(1, 0xA439, "Ver 1.04");
+            fx::Shown s = fx::show(t);
+            EXPECT_EQ(s.err, "");
+            EXPECT_EQ(s.status, 0);
+            std::vector<fx::Line> got;
+            for (const fx::Line &l : s.lines)
+                for (const char *label : {"Serial Number: ", "Firmware Version: ",
+                                          "Camera Serial Number: ", "Camera Firmware: "})
+                    if (l.text.rfind(label, 0) == 0) got.push_back(l);
+            EXPECT_EQ(got, c.want);
+        }
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "container.h"
 #include "exif.h"
 #include "programs.h"
 #include "timevary.h"
@@ -93,6 +94,48 @@ void say(const char *fmt, ...) {
 
 const char *descr(const proprec &prop) { return prop.descr ? prop.descr : prop.name; }
 
+// Where the values of one Exif block are written.  A failed write ends the
+// program.
+class valuesink {
+public:
+    virtual ~valuesink() = default;
+    virtual void write(const propset &ps, const proprec &prop, const unsigned char *bytes,
+                       size_t n) = 0;
+};
+
+// A JPEG's APP1 payload, which starts at file position pos and was read
+// into buf.
+class jpegsink : public valuesink {
+public:
+    jpegsink(FILE *fp, long pos, const unsigned char *buf) : fp_(fp), pos_(pos), buf_(buf) {}
+    void write(const propset &ps, const proprec &prop, const unsigned char *bytes,
+               size_t n) override {
+        const unsigned char *value = ps.tiff.at(prop.rawval, n);
+        writeat(fp_, pos_ + static_cast<long>(value - buf_), bytes, n);
+    }
+
+private:
+    FILE *fp_;
+    long pos_;
+    const unsigned char *buf_;
+};
+
+// The blocks of a container, by the part of the picture each holds.
+class containersink : public valuesink {
+public:
+    containersink(const formats::source &src, std::vector<formats::block *> parts)
+        : src_(src), parts_(std::move(parts)) {}
+    void write(const propset &, const proprec &prop, const unsigned char *bytes,
+               size_t n) override {
+        if (prop.part >= parts_.size() || !formats::writeblock(src_, *parts_[prop.part], prop.rawval, bytes, n))
+            exifdie(strerror(errno));
+    }
+
+private:
+    const formats::source &src_;
+    std::vector<formats::block *> parts_;
+};
+
 // The letters of one -t option.  Once any -t has held 'a', every -t
 // selects all timestamps.
 bool addtags(const char *letters, bool &all) {
@@ -153,20 +196,43 @@ int clktime(char (&buf)[kStampSize], const proprec *prop) {
     return strftime(buf, kStampSize, "%Y:%m:%d %H:%M:%S", &tm) == kStampLen ? 0 : 1;
 }
 
-// Writes the new text over the stored value.  Returns 0 when written,
-// 1 when not.
-int writets(FILE *fp, long pos, const propset &ps, const proprec &prop,
-            const unsigned char *buf, const char *label, const char *newtext) {
+// The Exif blocks that make up one picture, each with where its values are
+// written: one block of a JPEG or container, or every copy of a picture
+// stored twice (a RW2's TIFF and its JPEG).
+struct blockref {
+    propset *ps;
+    valuesink *sink;
+};
+using picture = std::vector<blockref>;
+
+// The first block of the picture with that timestamp, and its property.
+const blockref *holder(const picture &pic, uint16_t tag, proprec *&prop) {
+    for (const blockref &b : pic)
+        if ((prop = b.ps->findstd(tag)) && prop->text) return &b;
+    prop = nullptr;
+    return nullptr;
+}
+
+// The bytes of the stored value the new one goes into, or 0 when the field
+// cannot take it.  Some cameras store the 19 characters without their NUL:
+// those get the 19.  A shorter field cannot take the whole time.
+size_t fieldsize(const propset &ps, const proprec &prop) {
+    const size_t size = prop.count < kStampSize ? prop.count : kStampSize;
+    if (size < kStampLen || !ps.contextof(prop).inrange(prop.rawval, size)) return 0;
+    return size;
+}
+
+// Writes the new text over the stored value, in every copy of the picture
+// that holds the timestamp.  Returns 0 when written, 1 when not.
+int writets(const picture &pic, const blockref &shown, const proprec &prop, uint16_t tag,
+            const char *label, const char *newtext) {
     const std::string &old = *prop.text;
     if (old == newtext) {
         say("%s: new %s timestamp identical to old\n", fname, label);
         return 1;
     }
-    // The new value goes only into the bytes the stored one occupies.  Some
-    // cameras store the 19 characters without their NUL: those get the 19.
-    // A shorter field cannot take the whole time and is left alone.
-    size_t size = prop.count < kStampSize ? prop.count : kStampSize;
-    if (size < kStampLen || !ps.tiff.inrange(prop.rawval, size)) {
+    const size_t size = fieldsize(*shown.ps, prop);
+    if (size == 0) {
         say("%s: image %s time field too short to rewrite\n", fname, label);
         return 1;
     }
@@ -178,37 +244,42 @@ int writets(FILE *fp, long pos, const propset &ps, const proprec &prop,
             return 1;
         }
     }
-    long at = pos + static_cast<long>(ps.tiff.tiffstart() - buf) + static_cast<long>(prop.rawval);
-    writeat(fp, at, reinterpret_cast<const unsigned char *>(newtext), size);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(newtext);
+    shown.sink->write(*shown.ps, prop, bytes, size);
+    for (const blockref &copy : pic) {
+        const proprec *other = &copy == &shown ? nullptr : copy.ps->findstd(tag);
+        if (!other || !other->text) continue;
+        if (const size_t n = fieldsize(*copy.ps, *other)) copy.sink->write(*copy.ps, *other, bytes, n);
+    }
     if (!qflag) printf("%s%s%s -> %s\n", descr(prop), delim, usertext(old.c_str()).c_str(), newtext);
     return 0;
 }
 
 // One timestamp.  Returns -1 (unavailable, not asked for by name), 0 (shown
 // or written), 1 (not written) or 2 (asked for by name but unavailable).
-int procts(FILE *fp, long pos, propset &ps, const unsigned char *buf, uint16_t tag,
-           const char *label) {
-    proprec *prop = ps.findstd(tag);
+int procts(const picture &pic, uint16_t tag, const char *label) {
+    proprec *prop = nullptr;
+    const blockref *shown = holder(pic, tag, prop);
     char newtext[kStampSize];
     if (clktime(newtext, prop) == 0) {
         if (!wflag) {
             printf("%s%s%s\n", descr(*prop), delim, newtext);
             return 0;
         }
-        return writets(fp, pos, ps, *prop, buf, label, newtext);
+        return writets(pic, *shown, *prop, tag, label, newtext);
     }
     if (ttags == 0) return -1;
     say("%s: image %s time not available\n", fname, label);
     return 2;
 }
 
-// The selected timestamps of one Exif block.  Returns 0 or 1 (failed).
-int procall(FILE *fp, long pos, propset &ps, const unsigned char *buf) {
+// The selected timestamps of one picture.  Returns 0 or 1 (failed).
+int procall(const picture &pic) {
     int present = 0;
     bool failed = false;
     for (const tsdef &ts : timestamps) {
         if (ttags && !(ttags & ts.bit)) continue;
-        int r = procts(fp, pos, ps, buf, ts.tag, ts.label);
+        int r = procts(pic, ts.tag, ts.label);
         if (r == 0 || r == 1) present++;
         if (r > 0) failed = true;
     }
@@ -219,13 +290,14 @@ int procall(FILE *fp, long pos, propset &ps, const unsigned char *buf) {
     return failed ? 1 : 0;
 }
 
-// The listing stamp of one Exif block: the first usable timestamp, taken
-// as standard time.  Returns 0, or 1 when there is none.
-int listts(propset &ps, listent &ent) {
+// The listing stamp of one picture: the first usable timestamp, taken as
+// standard time.  Returns 0, or 1 when there is none.
+int listts(const picture &pic, listent &ent) {
     for (const tsdef &ts : timestamps) {
-        proprec *prop = ps.findstd(ts.tag);
+        proprec *prop = nullptr;
+        holder(pic, ts.tag, prop);
         std::tm tm;
-        if (!prop || !prop->text || clkstrptm(prop->text->c_str(), tm, false)) continue;
+        if (!prop || clkstrptm(prop->text->c_str(), tm, false)) continue;
         if (std::optional<time_t> t = convtime(tm)) {
             ent.stamp = *t;
             return 0;
@@ -265,7 +337,9 @@ int doit(FILE *fp, int index) {
         std::unique_ptr<propset> ps = exifscan(buf.data(), buf.size(), 0);
         if (ps && ps->props) {
             found = true;
-            int r = lflag ? listts(*ps, lorder[index]) : procall(fp, pos, *ps, buf.data());
+            jpegsink sink(fp, pos, buf.data());
+            const picture pic = {{ps.get(), &sink}};
+            int r = lflag ? listts(pic, lorder[index]) : procall(pic);
             // A block that failed keeps the file failed, whatever later
             // blocks do.
             if (r) result = 1;
@@ -277,6 +351,48 @@ int doit(FILE *fp, int index) {
         return 1;
     }
     return result;
+}
+
+// Every Exif block of a file in another container.  Returns 0, or 1 when
+// the file has no Exif data, cannot be rewritten in place, or a block
+// failed.
+int docontainer(const formats::opened &file, int index) {
+    formats::container c = formats::walk(*file.src, file.kind);
+    if (wflag && formats::refused(c)) {
+        say("%s: Exif data cannot be rewritten in place\n", fname);
+        return 1;
+    }
+    std::vector<std::unique_ptr<propset>> sets;
+    std::vector<std::unique_ptr<containersink>> sinks;
+    std::vector<picture> pictures;
+    for (std::vector<formats::block *> &unit : formats::units(c)) {
+        std::unique_ptr<propset> ps = formats::parseparts(c, {unit.begin(), unit.end()}, 0, false);
+        if (!ps || !ps->props) continue;
+        sinks.push_back(std::make_unique<containersink>(*file.src, unit));
+        pictures.push_back({{ps.get(), sinks.back().get()}});
+        sets.push_back(std::move(ps));
+    }
+    if (pictures.empty()) {
+        say("%s: couldn't find Exif data\n", fname);
+        return 1;
+    }
+    // The copies of one picture are shown, asked about and written as one.
+    if (c.onepicture) {
+        picture all;
+        for (const picture &p : pictures) all.insert(all.end(), p.begin(), p.end());
+        pictures = {all};
+    }
+    int result = 0;
+    for (const picture &pic : pictures)
+        if (lflag ? listts(pic, lorder[index]) : procall(pic)) result = 1;
+    return result;
+}
+
+// One file, the JPEG way or its container's.
+int readpicture(FILE *fp, int index) {
+    formats::opened file = formats::lookat(fp);
+    if (file.kind) return docontainer(file, index);
+    return doit(file.jpeg, index);
 }
 
 void printlisting() {
@@ -352,7 +468,7 @@ int shotclock_main(int argc, char **argv) {
         if (nfiles > 1 && !lflag && !qflag) printf("%s%s:\n", i == 0 ? "" : "\n", fname);
         if (lflag) lorder[i].file = fname;
         try {
-            if (doit(fp.get(), i)) status = 1;
+            if (readpicture(fp.get(), i)) status = 1;
         } catch (const brokenpicture &broken) {
             // What was rewritten stays; a broken picture is not listed.
             reportbroken(broken, fname, nfiles > 1);

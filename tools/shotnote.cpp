@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "container.h"
 #include "exif.h"
 #include "programs.h"
 #include "toolio.h"
@@ -142,10 +143,75 @@ std::vector<unsigned char> asciivalue(const char *fname, const char *text, size_
     return value;
 }
 
-// Rewrites the comment value in the file; pos is the file position of the
-// segment's first payload byte, buf the payload as read.
-int writecom(FILE *fp, const char *fname, long pos, const proprec *prop,
-             const unsigned char *buf, const tiffctx &tiff) {
+// Where the values of one Exif block are written.  A failed write ends the
+// program.
+class valuesink {
+public:
+    virtual ~valuesink() = default;
+    virtual void write(const proprec &prop, const unsigned char *value, const unsigned char *bytes,
+                       size_t n) = 0;
+};
+
+// A JPEG's APP1 payload, which starts at file position pos and was read
+// into buf.
+class jpegsink : public valuesink {
+public:
+    jpegsink(FILE *fp, long pos, const unsigned char *buf) : fp_(fp), pos_(pos), buf_(buf) {}
+    void write(const proprec &, const unsigned char *value, const unsigned char *bytes,
+               size_t n) override {
+        writeat(fp_, pos_ + static_cast<long>(value - buf_), bytes, n);
+    }
+
+private:
+    FILE *fp_;
+    long pos_;
+    const unsigned char *buf_;
+};
+
+// The blocks of a container, by the part of the picture each holds.
+class containersink : public valuesink {
+public:
+    containersink(const formats::source &src, std::vector<formats::block *> parts)
+        : src_(src), parts_(std::move(parts)) {}
+    void write(const proprec &prop, const unsigned char *, const unsigned char *bytes,
+               size_t n) override {
+        if (prop.part >= parts_.size() ||
+            !formats::writeblock(src_, *parts_[prop.part], prop.rawval, bytes, n))
+            exifdie(strerror(errno));
+    }
+
+private:
+    const formats::source &src_;
+    std::vector<formats::block *> parts_;
+};
+
+// The Exif blocks that make up one picture, each with where its values are
+// written: one block, or every copy of a picture stored twice (a RW2's
+// TIFF and its JPEG).
+struct blockref {
+    propset *ps;
+    valuesink *sink;
+};
+using picture = std::vector<blockref>;
+
+// The first block of the picture with a comment, and the comment.
+const blockref *holder(const picture &pic, const proprec *&prop) {
+    for (const blockref &b : pic)
+        if ((prop = b.ps->findstd(TAG_USERCOMMENT))) return &b;
+    prop = nullptr;
+    return nullptr;
+}
+
+// The new value of a comment field of count bytes.
+std::vector<unsigned char> newvalue(const char *fname, size_t count) {
+    if (bflag && !com) return std::vector<unsigned char>(count, 0);
+    return asciivalue(fname, com, count);
+}
+
+// Rewrites the comment value of the picture, in every copy that holds one.
+int writecom(const char *fname, const picture &pic) {
+    const proprec *prop = nullptr;
+    const blockref *shown = holder(pic, prop);
     if (!prop) {
         filemsg(fname, "comment not available");
         return 1;
@@ -154,27 +220,44 @@ int writecom(FILE *fp, const char *fname, long pos, const proprec *prop,
         filemsg(fname, "comment size zero");
         return 1;
     }
-    const unsigned char *value = commentvalue(*prop, tiff);
+    const unsigned char *value = commentvalue(*prop, shown->ps->contextof(*prop));
     if (!value) {
         filemsg(fname, "comment value out of range");
         return 1;
     }
     if (!mayoverwrite(fname, *prop, value)) return 1;
 
-    long at = pos + static_cast<long>(value - buf);
+    // Blanking with -b comes first; a text given as well is written over it.
     if (bflag) {
         std::vector<unsigned char> zeros(prop->count, 0);
-        writeat(fp, at, zeros.data(), zeros.size());
+        shown->sink->write(*prop, value, zeros.data(), zeros.size());
     }
     if (com) {
-        std::vector<unsigned char> text = asciivalue(fname, com, prop->count);
-        writeat(fp, at, text.data(), text.size());
+        std::vector<unsigned char> text = newvalue(fname, prop->count);
+        shown->sink->write(*prop, value, text.data(), text.size());
+    }
+    for (const blockref &copy : pic) {
+        const proprec *other = &copy == shown ? nullptr : copy.ps->findstd(TAG_USERCOMMENT);
+        const unsigned char *at = other && other->count > CODELEN
+                                      ? commentvalue(*other, copy.ps->contextof(*other))
+                                      : nullptr;
+        if (!at) continue;
+        std::vector<unsigned char> bytes = newvalue(fname, other->count);
+        copy.sink->write(*other, at, bytes.data(), bytes.size());
     }
     return 0;
 }
 
 bool isexif(const segbuf &buf) {
     return buf.size() >= sizeof exifid && memcmp(buf.data(), exifid, sizeof exifid) == 0;
+}
+
+// Shows or rewrites the comment of one picture.
+int comment(const char *fname, const picture &pic) {
+    if (writemode()) return writecom(fname, pic);
+    const proprec *prop = nullptr;
+    const blockref *shown = holder(pic, prop);
+    return printcom(fname, prop, shown ? shown->ps->contextof(*prop) : pic.front().ps->tiff);
 }
 
 // Shows or rewrites the comment of one Exif segment.
@@ -185,11 +268,43 @@ int docomment(FILE *fp, const char *fname, long pos, const segbuf &buf) {
         filemsg(fname, "couldn't find Exif properties");
         result = 1;
     } else {
-        const proprec *prop = ps->findstd(TAG_USERCOMMENT);
-        result = writemode() ? writecom(fp, fname, pos, prop, buf.data(), ps->tiff)
-                             : printcom(fname, prop, ps->tiff);
+        jpegsink sink(fp, pos, buf.data());
+        result = comment(fname, {{ps.get(), &sink}});
     }
     exiffree(ps);
+    return result;
+}
+
+// Every Exif block of a file in another container; the result of the last
+// picture, as for the segments of a JPEG, or 1.
+int docontainer(const formats::opened &file, const char *fname) {
+    formats::container c = formats::walk(*file.src, file.kind);
+    if (writemode() && formats::refused(c)) {
+        filemsg(fname, "Exif data cannot be rewritten in place");
+        return 1;
+    }
+    std::vector<std::unique_ptr<propset>> sets;
+    std::vector<std::unique_ptr<containersink>> sinks;
+    std::vector<picture> pictures;
+    for (std::vector<formats::block *> &unit : formats::units(c)) {
+        std::unique_ptr<propset> ps = formats::parseparts(c, {unit.begin(), unit.end()}, 0, false);
+        if (!ps || !ps->props) continue;
+        sinks.push_back(std::make_unique<containersink>(*file.src, unit));
+        pictures.push_back({{ps.get(), sinks.back().get()}});
+        sets.push_back(std::move(ps));
+    }
+    if (pictures.empty()) {
+        filemsg(fname, "couldn't find Exif data");
+        return 1;
+    }
+    // The copies of one picture have one comment.
+    if (c.onepicture) {
+        picture all;
+        for (const picture &p : pictures) all.insert(all.end(), p.begin(), p.end());
+        pictures = {all};
+    }
+    int result = 1;
+    for (const picture &pic : pictures) result = comment(fname, pic);
     return result;
 }
 
@@ -228,7 +343,9 @@ int doit(FILE *fp, const char *fname) {
 // already rewritten in it stays).  Returns what doit returns, or 1.
 int readpicture(FILE *fp, const char *fname, bool several) {
     try {
-        return doit(fp, fname);
+        formats::opened file = formats::lookat(fp);
+        if (file.kind) return docontainer(file, fname);
+        return doit(file.jpeg, fname);
     } catch (const brokenpicture &broken) {
         reportbroken(broken, fname, several);
         return 1;

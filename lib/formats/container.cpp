@@ -177,6 +177,12 @@ std::vector<std::vector<block *>> units(container &c) {
     return out;
 }
 
+bool refused(const container &c) {
+    for (const block &b : c.blocks)
+        if (b.how == writeback::refused) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Looking at an opened file.
 
@@ -400,6 +406,24 @@ bool writehex(const source &src, const block &b, uint64_t off, const unsigned ch
 }
 
 }  // namespace
+
+std::vector<extent> placesof(const block &b, uint64_t off, uint64_t n) {
+    std::vector<extent> out;
+    if (b.how == writeback::refused || off > b.length() || n > b.length() - off) return out;
+    if (b.how == writeback::hexprofile) {
+        for (uint64_t d = 2 * (b.header + off); d < 2 * (b.header + off + n); d++)
+            out.push_back({hexdigitat(b, d), 1});
+    } else {
+        uint64_t at = 0;
+        for (const extent &e : b.extents) {
+            const uint64_t from = std::max(off, at), to = std::min(off + n, at + e.length);
+            if (from < to) out.push_back({e.file + (from - at), to - from});
+            at += e.length;
+        }
+    }
+    if (b.how != writeback::direct) out.push_back({b.chunk + 4 + b.chunklength, 4});
+    return out;
+}
 
 bool writeblock(const source &src, block &b, uint64_t off, const unsigned char *bytes, size_t n) {
     if (b.how == writeback::refused || off > b.length() || n > b.length() - off) {

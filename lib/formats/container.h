@@ -166,6 +166,13 @@ bool writeblock(const source &src, block &b, uint64_t off, const unsigned char *
 // part stands.
 std::vector<std::vector<block *>> units(container &c);
 
+// The file ranges a write of n bytes at TIFF offset off of the block
+// changes: the bytes or their hexadecimal digits, and a CRC it must renew.
+std::vector<extent> placesof(const block &b, uint64_t off, uint64_t n);
+
+// Whether a block of the container cannot be rewritten in place.
+bool refused(const container &c);
+
 // ---------------------------------------------------------------------------
 // For the programs: a file opened for the marker scan, looked at.
 

@@ -1,7 +1,10 @@
 // The Canon maker note: a plain IFD in the picture's byte order whose values
 // are mostly arrays of 16-bit numbers.  Each array is split into one
 // property per element; a few properties are derived from the elements, and
-// some elements supersede the standard properties of the picture.
+// some elements supersede the standard properties of the picture.  A note
+// that editing software moved is found again through the footer many notes
+// end with.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -153,6 +156,94 @@ constexpr valdesc canon_whitebal[] = {
     {-1, "Unknown"},
 };
 
+constexpr valdesc canon_picstyle[] = {
+    {0, "None"},
+    {1, "Standard"},
+    {2, "Portrait"},
+    {3, "High Saturation"},
+    {4, "Adobe RGB"},
+    {5, "Low Saturation"},
+    {6, "CM Set 1"},
+    {7, "CM Set 2"},
+    {33, "User Def. 1"},
+    {34, "User Def. 2"},
+    {35, "User Def. 3"},
+    {65, "PC 1"},
+    {66, "PC 2"},
+    {67, "PC 3"},
+    {129, "Standard"},
+    {130, "Portrait"},
+    {131, "Landscape"},
+    {132, "Neutral"},
+    {133, "Faithful"},
+    {134, "Monochrome"},
+    {135, "Auto"},
+    {136, "Fine Detail"},
+    {255, "n/a"},
+    {65535, "n/a"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc canon_bracket[] = {
+    {0, "Off"},
+    {1, "AEB"},
+    {2, "FEB"},
+    {3, "ISO"},
+    {4, "WB"},
+    {-1, "Unknown"},
+};
+
+// Camera model ids are 32-bit numbers, beyond the 16-bit keys of value
+// tables: a table of their own.
+struct modelid {
+    uint32_t id;
+    const char *name;
+};
+
+constexpr modelid canon_modelid[] = {
+    {0x01040000, "PowerShot S300 / Digital IXUS 300 / IXY Digital 300"},
+    {0x01060000, "PowerShot A20"},
+    {0x01100000, "PowerShot G2"},
+    {0x01110000, "PowerShot S40"},
+    {0x01120000, "PowerShot S30"},
+    {0x01130000, "PowerShot A40"},
+    {0x01140000, "EOS D30"},
+    {0x01160000, "PowerShot S200 / Digital IXUS v2 / IXY Digital 200a"},
+    {0x01180000, "PowerShot S330 / Digital IXUS 330 / IXY Digital 300a"},
+    {0x01190000, "PowerShot G3"},
+    {0x01230000, "PowerShot SD100 / Digital IXUS II / IXY Digital 30"},
+    {0x01240000, "PowerShot S230 / Digital IXUS v3 / IXY Digital 320"},
+    {0x01250000, "PowerShot A70"},
+    {0x01270000, "PowerShot S400 / Digital IXUS 400 / IXY Digital 400"},
+    {0x01340000, "PowerShot A80"},
+    {0x01390000, "PowerShot S60"},
+    {0x01490000, "PowerShot A85"},
+    {0x01520000, "PowerShot S410 / Digital IXUS 430 / IXY Digital 450"},
+    {0x01540000, "PowerShot SD300 / Digital IXUS 40 / IXY Digital 50"},
+    {0x01560000, "PowerShot A520"},
+    {0x01790000, "PowerShot A610"},
+    {0x01900000, "PowerShot SD550 / Digital IXUS 750 / IXY Digital 700"},
+    {0x01970000, "PowerShot SD600 / Digital IXUS 60 / IXY Digital 70"},
+    {0x02120000, "PowerShot SD850 IS / Digital IXUS 950 IS / IXY Digital 810 IS"},
+    {0x02140000, "PowerShot A560"},
+    {0x02260000, "PowerShot A720 IS"},
+    {0x02700000, "PowerShot G11"},
+    {0x03510000, "PowerShot A2500"},
+    {0x03750000, "PowerShot SX60 HS"},
+    {0x06040000, "PowerShot S100 / Digital IXUS / IXY Digital"},
+    {0x80000001, "EOS-1D"},
+    {0x80000169, "EOS-1D Mark III"},
+    {0x80000170, "EOS Digital Rebel / 300D / Kiss Digital"},
+    {0x80000175, "EOS 20D"},
+    {0x80000176, "EOS Digital Rebel XSi / 450D / Kiss X2"},
+    {0x80000189, "EOS Digital Rebel XT / 350D / Kiss Digital N"},
+    {0x80000234, "EOS 30D"},
+    {0x80000254, "EOS Rebel XS / 1000D / Kiss F"},
+    {0x80000286, "EOS Rebel T3i / 600D / Kiss X5"},
+    {0x80000301, "EOS Rebel T4i / 650D / Kiss X6i"},
+    {0x80000302, "EOS 6D"},
+};
+
 // The note's tag table.  Types and counts are what the cameras write; they
 // are not checked.
 const tagdef canon_tags[] = {
@@ -164,9 +255,13 @@ const tagdef canon_tags[] = {
     {0x0009, TIFF_ASCII, 32, LEVEL_CAMERA, "OwnerName", "Owner Name", nullptr},
     {0x000C, TIFF_LONG, 1, LEVEL_CAMERA, "Serial", "Serial Number", nullptr},
     {0x000F, TIFF_SHORT, 0, LEVEL_UNKNOWN, "CustomFunc", "Custom Function", nullptr},
+    {0x0010, TIFF_LONG, 1, LEVEL_VERBOSE, "CanonModelID", "Camera Model ID", nullptr},
     {0x0090, TIFF_SHORT, 0, LEVEL_UNKNOWN, "CustomFunc", "Custom Function", nullptr},
     {0x0093, TIFF_SHORT, 0, LEVEL_UNKNOWN, "Canon93Tag", "Canon Tag93 Offset", nullptr},
+    {0x0095, TIFF_ASCII, 0, LEVEL_LENS, "CanonLensModel", "Lens Model", nullptr},
+    {0x0096, TIFF_ASCII, 0, LEVEL_CAMERA, "CanonIntSerial", "Internal Serial Number", nullptr},
     {0x00A0, TIFF_SHORT, 0, LEVEL_UNKNOWN, "CanonA0Tag", "Canon TagA0 Offset", nullptr},
+    {0x4019, TIFF_UNDEFINED, 0, LEVEL_LENS, "CanonLensInfo", "Lens Serial Number", nullptr},
     {0xFFFF, 0, 0, LEVEL_UNKNOWN, "CanonUnknown", "Canon Unknown", nullptr},
 };
 
@@ -217,7 +312,7 @@ const tagdef canon_tags04[] = {
 const tagdef canon_tagsA0[] = {
     {0, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonA0Len", "Canon TagA0 Length", nullptr},
     {9, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonColorTemp", "Color Temperature", nullptr},
-    {10, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonColorMatrix", "Color Matrix", nullptr},
+    {10, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonPictureStyle", "Picture Style", canon_picstyle},
     {0xFFFF, TIFF_SHORT, 1, LEVEL_UNKNOWN, "CanonA0Unknown", "Canon TagA0 Unknown", nullptr},
 };
 
@@ -226,6 +321,9 @@ const tagdef canon_tags93[] = {
     {0, TIFF_SHORT, 1, LEVEL_VERBOSE, "Canon93Len", "Canon Tag93 Length", nullptr},
     {1, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonActuateMult", "Actuation Multiplier", nullptr},
     {2, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonActuateCount", "Actuation Counter", nullptr},
+    {3, TIFF_SHORT, 1, LEVEL_IMAGE, "CanonBracketMode", "Bracket Mode", canon_bracket},
+    {4, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonBracketValue", "Bracket Value", nullptr},
+    {5, TIFF_SHORT, 1, LEVEL_VERBOSE, "CanonBracketShot", "Bracket Shot Number", nullptr},
     {0xFFFF, TIFF_SHORT, 1, LEVEL_UNKNOWN, "Canon93Unknown", "Canon Tag93 Unknown", nullptr},
 };
 
@@ -286,6 +384,15 @@ constexpr uint16_t TAG_ISOSPEED = 0x8827;
 constexpr uint16_t TAG_METERING = 0x9207;
 constexpr uint16_t TAG_SUBJECTDIST = 0x9206;
 constexpr uint16_t TAG_WHITEBALANCE = 0xA403;
+constexpr uint16_t TAG_OWNERNAME = 0xA430;
+constexpr uint16_t TAG_BODYSERIAL = 0xA431;
+constexpr uint16_t TAG_LENSMODEL = 0xA434;
+constexpr uint16_t TAG_LENSSERIAL = 0xA435;
+constexpr uint16_t TAG_FIRMWARE = 0xA439;
+
+// "II*\0" or "MM\0*", then the note's offset when it was written.
+constexpr uint32_t kFooterSize = 8;
+constexpr size_t kLensSerialBytes = 5;
 
 constexpr uint32_t WB_MANUALTEMP = 9;
 
@@ -546,36 +653,179 @@ void imagenumber(proprec &prop) {
     if (prop.rawval == 0) prop.level = LEVEL_VERBOSE;
 }
 
-// Tag 0x0093: the 20D stores the picture's directory and file number, other
-// models their shutter count.
+// Bracketing, in the elements after the file number.
+int canon_prop93(proprec &child, const proprec &, const std::vector<uint32_t> &, propset &) {
+    switch (child.tagnum) {
+    case 4:  // bracket value, signed
+        settextf(child, 32, "%d", signed16(child.rawval));
+        return 1;
+    case 5:  // shot number
+        settextf(child, 32, "%d", static_cast<int>(child.rawval));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void imagenumberchild(proprec &array, uint32_t dir, uint32_t file, propset &ps) {
+    proprec &num = childprop(ps, array);
+    num.name = "ImgNum";
+    num.descr = "Image Number";
+    num.level = LEVEL_IMAGE;
+    settextf(num, 31, "%03u-%04u", dir, file);
+}
+
+void actuationschild(proprec &array, uint32_t n, propset &ps) {
+    if (n == 0) return;
+    proprec &count = childprop(ps, array);
+    count.name = "CanonActuations";
+    count.descr = "Camera Actuations";
+    count.level = LEVEL_IMAGE;
+    count.rawval = n;
+    settextf(count, 16, "%u", n);
+}
+
+// The 20D and 350D pack the directory and file number one way, the 30D
+// and 400D another.
+bool packedlikethe20d(const propset &ps) {
+    return modelhas(ps, "20D") || modelhas(ps, "350D") ||
+           (modelhas(ps, "REBEL XT") && !modelhas(ps, "REBEL XTi")) ||
+           modelhas(ps, "Kiss Digital N");
+}
+
+bool packedlikethe30d(const propset &ps) {
+    return modelhas(ps, "30D") || modelhas(ps, "400D") || modelhas(ps, "REBEL XTi") ||
+           modelhas(ps, "Kiss Digital X") || modelhas(ps, "K236");
+}
+
+bool onedmarkii(const propset &ps) {
+    return (modelhas(ps, "1D Mark II") || modelhas(ps, "1Ds Mark II")) &&
+           !modelhas(ps, "Mark III");
+}
+
+// What the file-number word w says, by the model: an image number, the
+// shutter count, or nothing known.
+void filenumberword(proprec &array, uint32_t w, propset &ps) {
+    if (packedlikethe20d(ps)) {
+        const uint32_t dir = (w & 0xFFC0) >> 6;
+        const uint32_t file = ((w >> 16) & 0xFF) + ((w & 0x3F) << 8);
+        if (dir != 0) imagenumberchild(array, dir, file, ps);
+    } else if (packedlikethe30d(ps)) {
+        uint32_t dir = (w & 0xFFC00) >> 10;
+        const uint32_t file = ((w & 0x3FF) << 4) + ((w >> 20) & 0x0F);
+        if (dir == 0) return;
+        // Directories are numbered from 100; the bits hold fewer.
+        while (dir < 100) dir += 64;
+        imagenumberchild(array, dir, file, ps);
+    } else if (onedmarkii(ps)) {
+        actuationschild(array, (w << 16) | (w >> 16), ps);
+    } else if (ps.mkrtiff.bigendian == 1) {
+        actuationschild(array, w, ps);
+    }
+    // The little-endian notes of other models hold no known count there.
+}
+
+// Tag 0x0093: elements 1 and 2 are one 32-bit word in the note's byte order.
 void filenumber(proprec &prop, propset &ps) {
     if (!ps.model) {
         exifwarn("Canon model unset; please report to author");
         return;
     }
-    if (!canon_subval(prop, ps, canon_tags93, nullptr)) return;
-    const proprec *a = findprop(ps.props, canon_tags93, 1);
-    const proprec *b = findprop(&prop, canon_tags93, 2);
+    if (!canon_subval(prop, ps, canon_tags93, canon_prop93)) return;
+    const proprec *e1 = childof(prop, canon_tags93, 1);
+    const proprec *e2 = childof(prop, canon_tags93, 2);
+    if (!e1 || !e2) return;
+    const uint32_t w = ps.mkrtiff.bigendian == 1 ? (e1->rawval << 16) | e2->rawval
+                                                 : (e2->rawval << 16) | e1->rawval;
+    filenumberword(prop, w, ps);
+}
 
-    if (modelhas(ps, "20D")) {
-        // Both halves are needed: the directory lies in the first's high bits.
-        const uint32_t dir = a && b ? a->rawval >> 6 : 0;
-        const uint32_t file = a && b ? (a->rawval & 63) * 256 + b->rawval : 0;
-        if (dir == 0) return;
-        proprec &num = childprop(ps, prop);
-        num.name = "ImgNum";
-        num.descr = "Image Number";
-        num.level = LEVEL_IMAGE;
-        settextf(num, 31, "%03d-%04d", static_cast<int>(dir), static_cast<int>(file));
-    } else {
-        const uint32_t n = a && b ? a->rawval * 65536 + b->rawval : 0;
-        if (n == 0) return;
-        proprec &count = childprop(ps, prop);
-        count.name = "CanonActuations";
-        count.descr = "Camera Actuations";
-        count.level = LEVEL_IMAGE;
-        count.rawval = n;
-    }
+// Tag 0x000C, by the model's numbering.
+void serialtext(proprec &prop, const propset &ps) {
+    const uint32_t v = prop.rawval;
+    if (modelhas(ps, "EOS D30"))
+        settextf(prop, 32, "%04x%05u", v >> 16, v & 0xFFFF);
+    else if (modelhas(ps, "EOS-1D"))
+        settextf(prop, 32, "%06u", v);
+    else
+        settextf(prop, 32, "%010u", v);
+    prop.overrides = TAG_BODYSERIAL;
+}
+
+// A property its rule can give no text: shown only among the unsupported
+// ones, as its raw number.
+void notext(proprec &prop) {
+    prop.text.reset();
+    prop.level = LEVEL_UNKNOWN;
+}
+
+// White space and control characters only, or nothing.
+bool blank(const proprec &prop) {
+    if (!prop.text) return true;
+    for (char c : *prop.text)
+        if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
+}
+
+// A text field that says something stands in for the standard tag of the
+// same meaning; an empty one hides nothing.
+void supersedeunlessblank(proprec &prop, uint16_t tag) {
+    if (!blank(prop)) prop.overrides = tag;
+}
+
+void lensmodel(proprec &prop) {
+    if (!prop.text) return notext(prop);
+    supersedeunlessblank(prop, TAG_LENSMODEL);
+}
+
+// Tag 0x0010, looked up by its whole 32-bit value.
+void modelidtext(proprec &prop) {
+    if (prop.ftype != TIFF_LONG || prop.count != 1) return notext(prop);
+    for (const modelid &m : canon_modelid)
+        if (m.id == prop.rawval) return settabletext(prop, m.name);
+    settextf(prop, 32, "Unknown (0x%08X)", prop.rawval);
+}
+
+// Tag 0x0096: text padded with 0xFF bytes; the 5D stores a binary record
+// under the same number.
+void internalserial(proprec &prop, const propset &ps) {
+    if (modelhas(ps, "EOS 5D") || !prop.text) return notext(prop);
+    std::string &s = *prop.text;
+    while (!s.empty() && static_cast<unsigned char>(s.back()) == 0xFF) s.pop_back();
+}
+
+// Tag 0x4019: the lens serial number in its first five bytes.
+void lensserial(proprec &prop, const tiffctx &ctx) {
+    const bool onebyte = prop.ftype == TIFF_UNDEFINED || prop.ftype == TIFF_BYTE;
+    const unsigned char *p =
+        onebyte && prop.count >= kLensSerialBytes ? ctx.at(prop.rawval, kLensSerialBytes) : nullptr;
+    if (!p || std::all_of(p, p + kLensSerialBytes, [](unsigned char b) { return b == 0; }))
+        return notext(prop);
+    settextf(prop, 32, "%02x%02x%02x%02x%02x", p[0], p[1], p[2], p[3], p[4]);
+    prop.overrides = TAG_LENSSERIAL;
+}
+
+// Many notes end with eight bytes that give their byte order and the offset
+// they were written at; editors that move a note keep them.
+struct footer {
+    int bigendian;
+    uint32_t offset;  // the note's when it was written
+};
+
+// The footer in the last eight bytes of the note, when it has one.
+std::optional<footer> readfooter(uint32_t offset, uint32_t length, const tiffctx &ctx) {
+    if (length < kFooterSize) return std::nullopt;
+    const uint64_t at = uint64_t{offset} + length - kFooterSize;
+    int big;
+    if (ctx.matches(at, "II*\0", 4))
+        big = 0;
+    else if (ctx.matches(at, "MM\0*", 4))
+        big = 1;
+    else
+        return std::nullopt;
+    const unsigned char *p = ctx.at(at + 4, 4);
+    if (!p) return std::nullopt;
+    return footer{big, exif4byte(p, big)};
 }
 
 // Tag 0x000F: the custom functions' numbering depends on the camera family.
@@ -593,8 +843,16 @@ const tagdef *customtable(const propset &ps) {
 
 }  // namespace
 
-std::vector<ifdrec> canon_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
-    return readoneifd(offset, canon_tags, ctx);
+std::vector<ifdrec> canon_ifd(uint32_t offset, uint32_t length, tiffctx &ctx) {
+    const std::optional<footer> f = readfooter(offset, length, ctx);
+    if (!f) return readoneifd(offset, canon_tags, ctx);
+    ctx.bigendian = f->bigendian;
+    if (f->offset == offset) return readoneifd(offset, canon_tags, ctx);
+    // An editor moved the note and left its offsets as they were: the base
+    // goes where the note's TIFF header stood when it was written, which may
+    // lie before the buffer.  The IFD is the same bytes, at its old offset.
+    ctx.movebase(int64_t{offset} - int64_t{f->offset});
+    return readoneifd(f->offset, canon_tags, ctx);
 }
 
 void canon_prop(proprec &prop, propset &ps) {
@@ -605,14 +863,23 @@ void canon_prop(proprec &prop, propset &ps) {
     case 0x0004:
         canon_subval(prop, ps, canon_tags04, canon_prop04);
         break;
+    case 0x0007:
+        supersedeunlessblank(prop, TAG_FIRMWARE);
+        break;
     case 0x0008:
         imagenumber(prop);
         break;
+    case 0x0009:
+        supersedeunlessblank(prop, TAG_OWNERNAME);
+        break;
     case 0x000C:
-        settextf(prop, 11, "%010d", static_cast<int32_t>(prop.rawval));
+        serialtext(prop, ps);
         break;
     case 0x000F:
         if (const tagdef *table = customtable(ps)) canon_custom(prop, table, ps);
+        break;
+    case 0x0010:
+        modelidtext(prop);
         break;
     case 0x0090:
         canon_custom(prop, canon_1dcustom, ps);
@@ -620,8 +887,17 @@ void canon_prop(proprec &prop, propset &ps) {
     case 0x0093:
         filenumber(prop, ps);
         break;
+    case 0x0095:
+        lensmodel(prop);
+        break;
+    case 0x0096:
+        internalserial(prop, ps);
+        break;
     case 0x00A0:
         if (canon_subval(prop, ps, canon_tagsA0, canon_propA0)) colourtemperature(prop, ps);
+        break;
+    case 0x4019:
+        lensserial(prop, ps.mkrtiff);
         break;
     default:
         if (debug && prop.ftype == TIFF_SHORT && prop.count > 1)

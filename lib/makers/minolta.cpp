@@ -184,6 +184,59 @@ constexpr valdesc minolta_imprint[] = {
 };
 
 // ---------------------------------------------------------------------------
+// Value tables of the note's own tags of Konica Minolta era notes, looked up
+// by their whole 32-bit value.  (The image quality has the same codes as the
+// settings block's.)
+
+constexpr valdesc minolta_scene2[] = {
+    {0, "Standard"},
+    {1, "Portrait"},
+    {2, "Text"},
+    {3, "Night Scene"},
+    {4, "Sunset"},
+    {5, "Sports"},
+    {6, "Landscape"},
+    {7, "Night Portrait"},
+    {8, "Macro"},
+    {9, "Super Macro"},
+    {16, "Auto"},
+    {17, "Night View/Portrait"},
+    {18, "Sweep Panorama"},
+    {19, "Handheld Night Shot"},
+    {20, "Anti Motion Blur"},
+    {21, "Cont. Priority AE"},
+    {22, "Auto+"},
+    {23, "3D Sweep Panorama"},
+    {24, "Superior Auto"},
+    {25, "High Sensitivity"},
+    {26, "Fireworks"},
+    {27, "Food"},
+    {28, "Pet"},
+    {33, "HDR"},
+    {65535, "n/a"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc minolta_color2[] = {
+    {0, "Natural color"},
+    {1, "Black & White"},
+    {2, "Vivid color"},
+    {3, "Solarization"},
+    {4, "Adobe RGB"},
+    {5, "Sepia"},
+    {9, "Natural"},
+    {12, "Portrait"},
+    {13, "Natural sRGB"},
+    {14, "Natural+ sRGB"},
+    {15, "Landscape"},
+    {16, "Evening"},
+    {17, "Night Scene"},
+    {18, "Night Portrait"},
+    {132, "Embed Adobe RGB"},
+    {-1, "Unknown"},
+};
+
+// ---------------------------------------------------------------------------
 // The note's tags.
 
 constexpr tagdef minolta_tags[] = {
@@ -193,6 +246,10 @@ constexpr tagdef minolta_tags[] = {
     {0x0040, TIFF_LONG, 1, LEVEL_UNKNOWN, "MinoltaCompImgSz", "Minolta Compressed Image Size", nullptr},
     {0x0088, TIFF_LONG, 1, LEVEL_UNKNOWN, "MinoltaThumbOff", "Minolta Thumbnail Offset", nullptr},
     {0x0089, TIFF_LONG, 1, LEVEL_UNKNOWN, "MinoltaThumbLen", "Minolta Thumbnail Length", nullptr},
+    // Looked up by the formatter: minolta_scene2, minolta_color2, minolta_quality.
+    {0x0100, TIFF_LONG, 1, LEVEL_IMAGE, "MinoltaSceneMode", "Scene Mode", nullptr},
+    {0x0101, TIFF_LONG, 1, LEVEL_IMAGE, "MinoltaColorMode2", "Color Mode", nullptr},
+    {0x0102, TIFF_LONG, 1, LEVEL_IMAGE, "MinoltaQuality2", "Image Quality", nullptr},
     {0x0E00, TIFF_UNDEFINED, 0, LEVEL_UNKNOWN, "MinoltaPIM", "Minolta Print Image Management", nullptr},
     {0xFFFF, 0, 0, LEVEL_UNKNOWN, "Unknown", "Minolta Unknown", nullptr},
 };
@@ -262,6 +319,9 @@ constexpr const char *kNotFullySupported = "Minolta maker note not fully support
 constexpr uint16_t TAG_MAKERTYPE = 0x0000;
 constexpr uint16_t TAG_SETTINGS1 = 0x0001;
 constexpr uint16_t TAG_SETTINGS3 = 0x0003;
+constexpr uint16_t TAG_SCENEMODE = 0x0100;
+constexpr uint16_t TAG_COLORMODE2 = 0x0101;
+constexpr uint16_t TAG_QUALITY2 = 0x0102;
 constexpr uint16_t TAG_EXPOSUREMODE = 0xA402;
 
 // The sizes in bytes of the blocks whose layout is known.
@@ -511,6 +571,29 @@ void settingsblock(proprec &prop, propset &ps, bool known) {
     notapplicable(ps, table);
 }
 
+// The row of a table for the whole value of a single integer, signed as its
+// type is.  Another type or count has no text, and the property is listed
+// only among the unsupported ones.
+void lookupwhole(proprec &prop, const valdesc *table) {
+    std::optional<int64_t> v;
+    if (prop.count == 1) {
+        switch (prop.ftype) {
+        case TIFF_SHORT:
+        case TIFF_LONG: v = prop.rawval; break;
+        case TIFF_SSHORT: v = static_cast<int16_t>(prop.rawval); break;
+        case TIFF_SLONG: v = static_cast<int32_t>(prop.rawval); break;
+        default: break;
+        }
+    }
+    if (!v) {
+        prop.text.reset();
+        prop.level = LEVEL_UNKNOWN;
+        return;
+    }
+    while (table->value != -1 && table->value != *v) table++;
+    settabletext(prop, table->descr);
+}
+
 void makertype(proprec &prop, const propset &ps) {
     auto b = fieldbytes(prop, ps.mkrtiff.bigendian);
     size_t len = 0;
@@ -554,6 +637,15 @@ void minolta_prop(proprec &prop, propset &ps) {
         break;
     case TAG_SETTINGS3:
         settingsblock(prop, ps, prop.count == kSettings3Size || prop.count == kSettings3HiSize);
+        break;
+    case TAG_SCENEMODE:
+        lookupwhole(prop, minolta_scene2);
+        break;
+    case TAG_COLORMODE2:
+        lookupwhole(prop, minolta_color2);
+        break;
+    case TAG_QUALITY2:
+        lookupwhole(prop, minolta_quality);
         break;
     default:
         break;

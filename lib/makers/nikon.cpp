@@ -1,8 +1,10 @@
 // Nikon maker notes: the three layouts (the version 1.00 note after its
 // "Nikon" prefix, the version 2.00/2.10 note with a TIFF header of its own,
 // the plain IFD), their two tag tables and the formatter of their values.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "exif.h"
@@ -102,6 +104,221 @@ constexpr valdesc nikon_afmode[] = {
     {-1, "Unknown"},
 };
 
+constexpr valdesc nikon_colorspace[] = {
+    {1, "sRGB"},
+    {2, "Adobe RGB"},
+    {4, "BT.2100"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc nikon_vr[] = {
+    {0, "n/a"},
+    {1, "On"},
+    {2, "Off"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc nikon_adl[] = {
+    {0, "Off"},
+    {1, "Low"},
+    {3, "Normal"},
+    {5, "High"},
+    {7, "Extra High"},
+    {8, "Extra High 1"},
+    {9, "Extra High 2"},
+    {10, "Extra High 3"},
+    {11, "Extra High 4"},
+    {65535, "Auto"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc nikon_hiso[] = {
+    {0, "Off"},
+    {1, "Minimal"},
+    {2, "Low"},
+    {3, "Medium Low"},
+    {4, "Normal"},
+    {5, "Medium High"},
+    {6, "High"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc nikon_afmethod[] = {
+    {0, "Phase Detect"},
+    {1, "Contrast Detect"},
+    {2, "Hybrid"},
+    {-1, "Unknown"},
+};
+
+// The AF area modes of the phase-detect system, and of the contrast-detect
+// one; the codes from 128 up are the same in both.
+constexpr valdesc nikon_afarea_pd[] = {
+    {0, "Single Area"},
+    {1, "Dynamic Area"},
+    {2, "Dynamic Area (closest subject)"},
+    {3, "Group Dynamic"},
+    {4, "Dynamic Area (9 points)"},
+    {5, "Dynamic Area (21 points)"},
+    {6, "Dynamic Area (51 points)"},
+    {7, "Dynamic Area (51 points, 3D-tracking)"},
+    {8, "Auto-area"},
+    {9, "Dynamic Area (3D-tracking)"},
+    {10, "Single Area (wide)"},
+    {11, "Dynamic Area (wide)"},
+    {12, "Dynamic Area (wide, 3D-tracking)"},
+    {13, "Group Area"},
+    {14, "Dynamic Area (25 points)"},
+    {15, "Dynamic Area (72 points)"},
+    {16, "Group Area (HL)"},
+    {17, "Group Area (VL)"},
+    {18, "Dynamic Area (49 points)"},
+    {128, "Single"},
+    {129, "Auto (41 points)"},
+    {130, "Subject Tracking (41 points)"},
+    {131, "Face Priority (41 points)"},
+    {192, "Pinpoint"},
+    {193, "Single"},
+    {194, "Dynamic"},
+    {195, "Wide (S)"},
+    {196, "Wide (L)"},
+    {197, "Auto"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc nikon_afarea_cd[] = {
+    {0, "Contrast-detect"},
+    {1, "Contrast-detect (normal area)"},
+    {2, "Contrast-detect (wide area)"},
+    {3, "Contrast-detect (face priority)"},
+    {4, "Contrast-detect (subject tracking)"},
+    {128, "Single"},
+    {129, "Auto (41 points)"},
+    {130, "Subject Tracking (41 points)"},
+    {131, "Face Priority (41 points)"},
+    {192, "Pinpoint"},
+    {193, "Single"},
+    {194, "Dynamic"},
+    {195, "Wide (S)"},
+    {196, "Wide (L)"},
+    {197, "Auto"},
+    {-1, "Unknown"},
+};
+
+// The AF points of the three grids, by point number; point 1 is the centre
+// of each.
+constexpr valdesc nikon_af11[] = {
+    {1, "Center"},
+    {2, "Top"},
+    {3, "Bottom"},
+    {4, "Mid-left"},
+    {5, "Upper-left"},
+    {6, "Lower-left"},
+    {7, "Far Left"},
+    {8, "Mid-right"},
+    {9, "Upper-right"},
+    {10, "Lower-right"},
+    {11, "Far Right"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc nikon_af51[] = {
+    {1, "C6 (Center)"},
+    {2, "B6"},
+    {3, "A5"},
+    {4, "D6"},
+    {5, "E5"},
+    {6, "C7"},
+    {7, "B7"},
+    {8, "A6"},
+    {9, "D7"},
+    {10, "E6"},
+    {11, "C5"},
+    {12, "B5"},
+    {13, "A4"},
+    {14, "D5"},
+    {15, "E4"},
+    {16, "C8"},
+    {17, "B8"},
+    {18, "A7"},
+    {19, "D8"},
+    {20, "E7"},
+    {21, "C9"},
+    {22, "B9"},
+    {23, "A8"},
+    {24, "D9"},
+    {25, "E8"},
+    {26, "C10"},
+    {27, "B10"},
+    {28, "A9"},
+    {29, "D10"},
+    {30, "E9"},
+    {31, "C11"},
+    {32, "B11"},
+    {33, "D11"},
+    {34, "C4"},
+    {35, "B4"},
+    {36, "A3"},
+    {37, "D4"},
+    {38, "E3"},
+    {39, "C3"},
+    {40, "B3"},
+    {41, "A2"},
+    {42, "D3"},
+    {43, "E2"},
+    {44, "C2"},
+    {45, "B2"},
+    {46, "A1"},
+    {47, "D2"},
+    {48, "E1"},
+    {49, "C1"},
+    {50, "B1"},
+    {51, "D1"},
+    {-1, "Unknown"},
+};
+
+constexpr valdesc nikon_af39[] = {
+    {1, "C6 (Center)"},
+    {2, "B6"},
+    {3, "A2"},
+    {4, "D6"},
+    {5, "E2"},
+    {6, "C7"},
+    {7, "B7"},
+    {8, "A3"},
+    {9, "D7"},
+    {10, "E3"},
+    {11, "C5"},
+    {12, "B5"},
+    {13, "A1"},
+    {14, "D5"},
+    {15, "E1"},
+    {16, "C8"},
+    {17, "B8"},
+    {18, "D8"},
+    {19, "C9"},
+    {20, "B9"},
+    {21, "D9"},
+    {22, "C10"},
+    {23, "B10"},
+    {24, "D10"},
+    {25, "C11"},
+    {26, "B11"},
+    {27, "D11"},
+    {28, "C4"},
+    {29, "B4"},
+    {30, "D4"},
+    {31, "C3"},
+    {32, "B3"},
+    {33, "D3"},
+    {34, "C2"},
+    {35, "B2"},
+    {36, "D2"},
+    {37, "C1"},
+    {38, "B1"},
+    {39, "D1"},
+    {-1, "Unknown"},
+};
+
 // ---------------------------------------------------------------------------
 // Tag tables.  Type and count 0 accept anything.
 
@@ -137,6 +354,11 @@ constexpr tagdef nikon_tags1[] = {
      nullptr},
     {0x0019, TIFF_SRATIONAL, 1, LEVEL_IMAGE, "NikonAEBrackComp", "AE Bracket Compensation",
      nullptr},
+    {0x001D, TIFF_ASCII, 0, LEVEL_CAMERA, "NikonSerial2", "Serial Number", nullptr},
+    {0x001E, TIFF_SHORT, 1, LEVEL_VERBOSE, "NikonColorSpace", "Color Space", nikon_colorspace},
+    {0x001F, TIFF_UNDEFINED, 0, LEVEL_IMAGE, "NikonVRInfo", "Vibration Reduction", nullptr},
+    {0x0022, TIFF_SHORT, 1, LEVEL_IMAGE, "NikonADLighting", "Active D-Lighting", nikon_adl},
+    {0x0023, TIFF_UNDEFINED, 0, LEVEL_IMAGE, "NikonPictControl", "Picture Control", nullptr},
     {0x0080, TIFF_ASCII, 0, LEVEL_IMAGE, "NikonImgAdjust", "Image Adjustment", nullptr},
     {0x0081, TIFF_ASCII, 0, LEVEL_IMAGE, "NikonToneComp", "Tone Compensation", nullptr},
     {0x0082, TIFF_ASCII, 0, LEVEL_IMAGE, "NikonLensAdapter", "Lens Adapter", nullptr},
@@ -153,16 +375,25 @@ constexpr tagdef nikon_tags1[] = {
     {0x0092, TIFF_SSHORT, 1, LEVEL_UNKNOWN, "NikonHueAdjust", "Hue Adjustment", nullptr},
     {0x0094, TIFF_SSHORT, 1, LEVEL_IMAGE, "NikonSaturate", "Saturation", nullptr},
     {0x0095, TIFF_ASCII, 0, LEVEL_IMAGE, "NikonNoiseReduce", "Noise Reduction", nullptr},
+    {0x0098, TIFF_UNDEFINED, 0, LEVEL_UNKNOWN, "NikonLensData", "Lens Data", nullptr},
     {0x00A0, TIFF_ASCII, 0, LEVEL_CAMERA, "NikonSerial", "Serial Number", nullptr},
     {0x00A7, TIFF_LONG, 1, LEVEL_IMAGE, "NikonAcuations", "Camera Actuations", nullptr},
     {0x00A9, TIFF_ASCII, 0, LEVEL_IMAGE, "NikonImageOpt", "Image Optimization", nullptr},
     {0x00AA, TIFF_ASCII, 0, LEVEL_IMAGE, "NikonSaturate2", "Saturation 2", nullptr},
     {0x00AB, TIFF_ASCII, 0, LEVEL_IMAGE, "NikonDigiProg", "Digital Vari-Program", nullptr},
+    {0x00AC, TIFF_ASCII, 0, LEVEL_IMAGE, "NikonImageStab", "Image Stabilization", nullptr},
+    {0x00B1, TIFF_SHORT, 1, LEVEL_IMAGE, "NikonHighISONR", "High ISO Noise Reduction",
+     nikon_hiso},
+    {0x00B7, TIFF_UNDEFINED, 0, LEVEL_UNKNOWN, "NikonAFInfo2", "AF Info", nullptr},
+    // COOLPIX P bodies store the Picture Control record here.
+    {0x00BD, TIFF_UNDEFINED, 0, LEVEL_IMAGE, "NikonPictControl", "Picture Control", nullptr},
     {0xFFFF, 0, 0, LEVEL_UNKNOWN, "Unknown", "Nikon Unknown", nullptr},
 };
 
 constexpr uint16_t TAG_WHITEBALANCE = 0xA403;
 constexpr uint16_t TAG_SATURATION = 0xA409;
+constexpr uint16_t TAG_BODYSERIAL = 0xA431;
+constexpr uint16_t TAG_LENSSPEC = 0xA432;
 
 // Texts of the formatter hold at most 30 characters unless a rule says
 // otherwise.
@@ -173,6 +404,14 @@ constexpr size_t AFTEXTSIZE = 51;
 // The shooting and bracketing text has room for its longest form, "Remote
 // Timer/Off, White Balance" (31 characters).
 constexpr size_t SHOOTTEXTSIZE = 32;
+
+// Records of later bodies begin with a version of four digit characters.
+constexpr size_t VERSIONSIZE = 4;
+// A Picture Control name, and its base's name after it, take 20 bytes each;
+// the name follows the version, or from version "03" four bytes more.
+constexpr size_t PICTNAMESIZE = 20;
+constexpr size_t PICTNAMEAT = 4;
+constexpr size_t PICTNAMEAT3 = 8;
 
 // ---------------------------------------------------------------------------
 // Reading the note.
@@ -328,18 +567,20 @@ void aebracktext(proprec &prop, const propset &ps) {
 
 bool same(const ratio &a, const ratio &b) { return a.n == b.n && a.d == b.d; }
 
-void lensrangetext(proprec &prop, const propset &ps) {
+// True when it wrote a range; "n/a" and the generic text of a shorter
+// value are none.
+bool lensrangetext(proprec &prop, const propset &ps) {
     // The four rationals must all be stored, and all inside the data.
     const unsigned char *p =
         prop.count < 4 ? nullptr : ps.mkrtiff.at(prop.rawval, 8 * uint64_t{prop.count});
-    if (!p) return;
+    if (!p) return false;
     ratio f[4];
     for (int i = 0; i < 4; i++) {
         f[i] = {exif4byte(p + 8 * i, ps.mkrtiff.bigendian),
                 exif4byte(p + 8 * i + 4, ps.mkrtiff.bigendian)};
         if (infinite(f[i])) {
             verbosetext(prop, "n/a");
-            return;
+            return false;
         }
     }
     const double q1 = quotient(f[0]), q2 = quotient(f[1]), q3 = quotient(f[2]),
@@ -355,6 +596,7 @@ void lensrangetext(proprec &prop, const propset &ps) {
         else
             settextf(prop, TEXTSIZE, "%.1f - %.1f mm; f/%.1f - f/%.1f", q1, q2, q3, q4);
     }
+    return true;
 }
 
 void focusdisttext(proprec &prop, const propset &ps) {
@@ -469,6 +711,162 @@ void serialtext(proprec &prop) {
     if (first != std::string::npos) s.erase(0, first);
 }
 
+// True when the text has a character other than white space and control
+// characters: only such a text supersedes a standard one.
+bool saysanything(const proprec &prop) {
+    if (!prop.text) return false;
+    for (char c : *prop.text)
+        if (static_cast<unsigned char>(c) > ' ') return true;
+    return false;
+}
+
+void supersede(proprec &prop, uint16_t tag) {
+    if (saysanything(prop)) prop.overrides = tag;
+}
+
+// A property its rule could not read is listed only among the unsupported
+// ones, as its number.
+void unsupported(proprec &prop) {
+    prop.text.reset();
+    prop.level = LEVEL_UNKNOWN;
+}
+
+// The record a property stores as bytes, of at least `need` bytes: its
+// `count` bytes at rawval, or null when it is shorter, is stored with wider
+// elements, or does not lie wholly inside the data.  Every record is longer
+// than a value field, so it is never held in one.
+const unsigned char *recordof(const proprec &prop, const propset &ps, uint32_t need) {
+    if (!onebyte(prop.ftype) || prop.count < need || prop.count <= 4) return nullptr;
+    return ps.mkrtiff.at(prop.rawval, prop.count);
+}
+
+bool hasversion(const unsigned char *r) {
+    for (size_t i = 0; i < VERSIONSIZE; i++)
+        if (r[i] < '0' || r[i] > '9') return false;
+    return true;
+}
+
+bool isversion(const unsigned char *r, const char *version) {
+    return memcmp(r, version, VERSIONSIZE) == 0;
+}
+
+// The characters of n stored bytes up to the first NUL, cleaned as ASCII
+// values are: control characters made "_", trailing blanks cut.  Empty
+// when none of them says anything.
+std::string storedtext(const unsigned char *p, size_t n) {
+    const size_t len = strnlen(reinterpret_cast<const char *>(p), n);
+    std::string s(reinterpret_cast<const char *>(p), len);
+    bool blank = true;
+    for (char &c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u > ' ')
+            blank = false;
+        else if (u < ' ')
+            c = '_';
+    }
+    if (blank) return {};
+    while (s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The row's text, or none when the value is not listed.
+const char *listed(const valdesc *table, uint32_t value) {
+    for (; table->value != -1; table++)
+        if (static_cast<uint32_t>(table->value) == value) return table->descr;
+    return nullptr;
+}
+
+proprec &newchild(propset &ps, proprec &parent, const char *name, const char *descr,
+                  uint16_t level, uint32_t value) {
+    proprec &child = childprop(ps, parent);
+    child.name = name;
+    child.descr = descr;
+    child.level = level;
+    child.rawval = value;
+    return child;
+}
+
+// Vibration reduction: the byte after the version.
+void vrinfotext(proprec &prop, const propset &ps) {
+    const unsigned char *r = recordof(prop, ps, VERSIONSIZE + 1);
+    if (!r || !hasversion(r)) {
+        unsupported(prop);
+        return;
+    }
+    settabletext(prop, descrof(nikon_vr, r[VERSIONSIZE]));
+}
+
+// The Picture Control's name is the property's text, printed as stored;
+// the name of the one it was made from is a child.
+void pictcontroltext(proprec &prop, propset &ps) {
+    const unsigned char *r = recordof(prop, ps, PICTNAMEAT + PICTNAMESIZE);
+    if (!r || !hasversion(r)) {
+        unsupported(prop);
+        return;
+    }
+    const size_t name = r[0] == '0' && r[1] == '3' ? PICTNAMEAT3 : PICTNAMEAT;
+    if (prop.count < name + PICTNAMESIZE) {
+        unsupported(prop);
+        return;
+    }
+    prop.text = storedtext(r + name, PICTNAMESIZE);
+    if (prop.text->empty()) prop.level = LEVEL_VERBOSE;
+    if (prop.count < name + 2 * PICTNAMESIZE) return;
+    std::string base = storedtext(r + name + PICTNAMESIZE, PICTNAMESIZE);
+    if (!base.empty())
+        newchild(ps, prop, "NikonPictBase", "Picture Control Base", LEVEL_VERBOSE, 0).text =
+            base;
+}
+
+// Version "0101" alone stores the focus distance plainly, in byte 9: 40
+// steps a decade from a centimetre, 0 for infinity.  Later versions are
+// enciphered.
+void lensdatatext(proprec &prop, propset &ps) {
+    const unsigned char *r = recordof(prop, ps, 10);
+    if (!r || !isversion(r, "0101")) return;
+    const unsigned v = r[9];
+    proprec &focus = newchild(ps, prop, "NikonLensFocus", "Lens Focus Distance", LEVEL_IMAGE, v);
+    if (v == 0)
+        focus.text = "inf";
+    else
+        settextf(focus, TEXTSIZE, "%.2f m", 0.01 * std::pow(10.0, v / 40.0));
+}
+
+const valdesc *afpointgrid(unsigned grid) {
+    switch (grid) {
+    case 1: return nikon_af51;
+    case 2: return nikon_af11;
+    case 3: return nikon_af39;
+    default: return nullptr;
+    }
+}
+
+// Version "0100": the detection method (byte 4), the area mode (byte 5),
+// and the primary point (byte 7) in the grid that byte 6 names.
+void afinfotext(proprec &prop, propset &ps) {
+    const unsigned char *r = recordof(prop, ps, 8);
+    if (!r || !isversion(r, "0100")) return;
+    const unsigned method = r[4], area = r[5], grid = r[6], point = r[7];
+
+    // Made last first: each child goes straight after the record.
+    proprec &primary =
+        newchild(ps, prop, "NikonAFPrimary", "Primary AF Point", LEVEL_IMAGE, point);
+    const valdesc *points = afpointgrid(grid);
+    if (point == 0 || grid == 0)
+        primary.text = "(none)";
+    else
+        settabletext(primary, points ? descrof(points, point) : "Unknown");
+
+    proprec &mode = newchild(ps, prop, "NikonAFArea", "AF Area Mode", LEVEL_IMAGE, area);
+    if (const char *t = listed(method == 0 ? nikon_afarea_pd : nikon_afarea_cd, area))
+        settabletext(mode, t);
+    else
+        settextf(mode, TEXTSIZE, "Unknown (%u)", area);
+
+    settabletext(newchild(ps, prop, "NikonAFMethod", "AF Detection Method", LEVEL_IMAGE, method),
+                 descrof(nikon_afmethod, method));
+}
+
 void nikon_prop1(proprec &prop, propset &ps) {
     switch (prop.tagnum) {
     case 0x0001:
@@ -488,11 +886,22 @@ void nikon_prop1(proprec &prop, propset &ps) {
     case 0x0019:
         aebracktext(prop, ps);
         break;
+    case 0x001D:
+        if (!prop.text) unsupported(prop);
+        supersede(prop, TAG_BODYSERIAL);
+        break;
+    case 0x001F:
+        vrinfotext(prop, ps);
+        break;
+    case 0x0023:
+    case 0x00BD:
+        pictcontroltext(prop, ps);
+        break;
     case 0x0083:
         settabletext(prop, descrof(nikon_lenstype, leadbyte(prop, ps)));
         break;
     case 0x0084:
-        lensrangetext(prop, ps);
+        if (lensrangetext(prop, ps)) prop.overrides = TAG_LENSSPEC;
         break;
     case 0x0085:
         focusdisttext(prop, ps);
@@ -515,11 +924,21 @@ void nikon_prop1(proprec &prop, propset &ps) {
     case 0x0094:
         saturationtext(prop);
         break;
+    case 0x0098:
+        lensdatatext(prop, ps);
+        break;
     case 0x00A0:
         serialtext(prop);
+        supersede(prop, TAG_BODYSERIAL);
         break;
     case 0x00AA:
         prop.overrides = TAG_SATURATION;
+        break;
+    case 0x00AC:
+        if (!prop.text) unsupported(prop);
+        break;
+    case 0x00B7:
+        afinfotext(prop, ps);
         break;
     default:
         break;

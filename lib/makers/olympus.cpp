@@ -1,7 +1,11 @@
-// Olympus maker note: an IFD in the picture's byte order whose value offsets
-// count from the picture's TIFF header, after an optional "OLYMP" signature.
+// Olympus maker note, also written by Epson: one IFD whose Equipment and
+// Camera Settings sub-IFDs are split in olympus_sub.cpp.  Older notes hold
+// the IFD in the picture's byte order with value offsets from the
+// picture's TIFF header, after an optional "OLYMP" or "EPSON" signature;
+// later ones begin "OLYMPUS" or "OM SYSTEM" with a byte-order mark of
+// their own, and count their offsets from the note's first byte.
 
-#include "exif.h"
+#include "olympus.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ constexpr tagdef olympus_tags[] = {
     {0x0207, TIFF_ASCII, 5, LEVEL_UNKNOWN, "FirmwareVer", "Firmware Version", nullptr},
     {0x0208, TIFF_ASCII, 52, LEVEL_UNKNOWN, "OlympusPicInfo", "Picture Info", nullptr},
     {0x0209, 0, 32, LEVEL_UNKNOWN, "OlympusCameraID", "Camera ID", nullptr},
+    {0x2010, 0, 0, LEVEL_UNKNOWN, "OlympusEquipment", "Equipment", nullptr},
+    {0x2020, 0, 0, LEVEL_UNKNOWN, "OlympusCamSettings", "Camera Settings", nullptr},
     {0xFFFF, 0, 0, LEVEL_UNKNOWN, "Unknown", "Olympus Unknown", nullptr},
 };
 
@@ -40,13 +46,29 @@ constexpr shootpart olympus_shootparts[] = {
     {"OlympusPanDir", "Panoramic Direction"},
 };
 
-constexpr char olympus_sig[] = "OLYMP";  // followed by a NUL and two version bytes
-constexpr size_t olympus_siglen = sizeof olympus_sig;  // the NUL counts
+// The headers with a byte-order mark: the signature, the mark, two version
+// bytes, then the IFD.
+struct markedheader {
+    const char *sig;
+    uint32_t siglen;  // NULs included
+    uint32_t markpos;
+    uint32_t ifdpos;
+};
+constexpr markedheader olympus_marked[] = {
+    {"OLYMPUS\0", 8, 8, 12},
+    {"OM SYSTEM\0\0\0", 12, 12, 16},
+};
+
+// The signatures followed by two version bytes, then the IFD.
+constexpr const char *olympus_sigs[] = {"OLYMP", "EPSON"};
+constexpr size_t olympus_siglen = 6;  // the NUL counts
 constexpr uint32_t olympus_ifdpos = 8;
 
 constexpr uint16_t TAG_SHOOTMODE = 0x0200;
 constexpr uint16_t TAG_DIGIZOOM = 0x0204;
 constexpr uint16_t TAG_IMAGENUMBER = 0x0008;
+constexpr uint16_t TAG_EQUIPMENT = 0x2010;
+constexpr uint16_t TAG_CAMSETTINGS = 0x2020;
 
 // Splits the three shooting-mode words into children.  When the words do
 // not all lie inside the data, the property keeps only its own number.
@@ -78,13 +100,30 @@ void digizoom(proprec &prop, propset &ps) {
         settextf(prop, 32, "x%.1f", static_cast<double>(num) / den);
 }
 
+// The byte order a mark at off gives: 1 for "MM", 0 for "II", none else.
+std::optional<int> byteorder(uint64_t off, const tiffctx &ctx) {
+    if (ctx.matches(off, "MM", 2)) return 1;
+    if (ctx.matches(off, "II", 2)) return 0;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<ifdrec> olympus_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
+    for (const markedheader &h : olympus_marked) {
+        if (!ctx.matches(offset, h.sig, h.siglen)) continue;
+        const std::optional<int> order = byteorder(uint64_t{offset} + h.markpos, ctx);
+        if (!order) break;
+        ctx.bigendian = *order;
+        ctx.movebase(offset);
+        return readoneifd(h.ifdpos, olympus_tags, ctx);
+    }
     // A note too short to hold the signature holds no IFD either.
     if (!ctx.inrange(offset, olympus_siglen)) return {};
-    const bool signed_ = ctx.matches(offset, olympus_sig, olympus_siglen);
-    return readoneifd(signed_ ? uint64_t{offset} + olympus_ifdpos : offset, olympus_tags, ctx);
+    for (const char *sig : olympus_sigs)
+        if (ctx.matches(offset, sig, olympus_siglen))
+            return readoneifd(uint64_t{offset} + olympus_ifdpos, olympus_tags, ctx);
+    return readoneifd(offset, olympus_tags, ctx);
 }
 
 void olympus_prop(proprec &prop, propset &ps) {
@@ -94,6 +133,12 @@ void olympus_prop(proprec &prop, propset &ps) {
         break;
     case TAG_DIGIZOOM:
         digizoom(prop, ps);
+        break;
+    case TAG_EQUIPMENT:
+        olympus_subifd(prop, olympus_equip, ps);
+        break;
+    case TAG_CAMSETTINGS:
+        olympus_subifd(prop, olympus_camset, ps);
         break;
     case TAG_IMAGENUMBER:
         settextf(prop, 32, "%03d-%04d", static_cast<int>(prop.rawval / 10000),

@@ -148,6 +148,7 @@ constexpr uint32_t sanyo_ifdpos = 8;
 constexpr uint16_t TAG_SHOOTMODE = 0x0200;
 constexpr uint16_t TAG_QUALITY = 0x0201;
 constexpr uint16_t TAG_DIGIZOOM = 0x0204;
+constexpr uint16_t TAG_FIRMWARE = 0x0207;
 constexpr uint16_t TAG_COLORADJUST = 0x0210;
 constexpr uint16_t PART_SEQNUM = 1;
 
@@ -199,6 +200,15 @@ void digizoom(proprec &prop, propset &ps) {
         settextf(prop, 32, "x%.1f", static_cast<double>(num) / den);
 }
 
+// Whether the text has more than white space and control characters: only
+// such a field supersedes the standard tag that records the same.
+bool sayssomething(const proptext &text) {
+    if (!text) return false;
+    for (char c : *text)
+        if (static_cast<unsigned char>(c) > ' ') return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<ifdrec> sanyo_ifd(uint32_t offset, uint32_t, tiffctx &ctx) {
@@ -221,6 +231,9 @@ void sanyo_prop(proprec &prop, propset &ps) {
         break;
     case TAG_COLORADJUST:
         settabletext(prop, descrof(sanyo_offon, prop.rawval != 0 ? 1 : 0));
+        break;
+    case TAG_FIRMWARE:
+        if (sayssomething(prop.text)) prop.overrides = 0xA439;  // CameraFirmware
         break;
     default:
         break;

@@ -62,6 +62,14 @@ bool hassignature(uint32_t offset, const tiffctx &ctx) {
            ctx.matches(offset, "FOVEON\0\0", kSignatureSize);
 }
 
+// Whether a text has more than white space and control characters: only
+// such a field supersedes the standard tag that records the same.
+bool sayssomething(const std::string &text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) > ' ') return true;
+    return false;
+}
+
 // Removes the label from the start of the text; other texts stay.
 void sigma_deprefix(std::string &text, const char *lbl) {
     const size_t n = strlen(lbl);
@@ -82,4 +90,7 @@ void sigma_prop(proprec &prop, propset &) {
     if (!prop.text) return;
     for (const label &l : sigma_labels)
         if (l.tag == prop.tagnum) sigma_deprefix(*prop.text, l.text);
+    if (!sayssomething(*prop.text)) return;
+    if (prop.tagnum == 0x0002) prop.overrides = 0xA431;  // BodySerialNumber
+    if (prop.tagnum == 0x0017) prop.overrides = 0xA439;  // CameraFirmware
 }
