@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -676,9 +677,151 @@ TEST(BmffBounds, ItemsLargerThanTheBoundReadTheirStart) {
 INSTANTIATE_TEST_SUITE_P(Containers, BmffDamage, testing::ValuesIn(damages()),
                          [](const testing::TestParamInfo<Damage> &p) { return p.param.name; });
 
+// ------------------------------------------------------------- writing
+
+const std::string kClock = SHOTCLOCK_BIN, kNote = SHOTNOTE_BIN;
+
+Bytes commentvalue(const std::string &words) {
+    const std::string text = std::string("ASCII\0\0\0", 8) + words;
+    Bytes v(text.begin(), text.end());
+    v.resize(24, ' ');
+    return v;
+}
+
+// The values the writers change: the three timestamps and the comment.
+struct Values {
+    std::string created = "2005:01:02 03:04:05", taken = "2005:01:02 03:04:00";
+    Bytes comment = commentvalue("hello");
+};
+
+fx::Tiff written(const Values &v, bool big = false) {
+    fx::Tiff t(big);
+    const int exif = t.addifd();
+    t.ascii(0, 0x010F, "Shotmaker");
+    t.ascii(0, 0x0132, v.created);
+    t.pointer(0, 0x8769, exif);
+    t.rationals(exif, 0x829A, {{1, 250}});
+    t.ascii(exif, 0x9003, v.taken);
+    t.ascii(exif, 0x9004, v.taken);
+    t.undefined(exif, 0x9286, v.comment);
+    return t;
+}
+
+// A container of the values: built the same way whatever they are, so that
+// the file a writer leaves is the one built of the new values.
+struct Writable {
+    std::string name;
+    std::function<Built(const Values &)> build;
+};
+
+std::vector<Writable> writables() {
+    const fx::Tiff layout = written({});
+    // Extents that split the time created and the comment between them.
+    const uint64_t created = 4 + layout.valueoffset(0, 0x0132) + 7,
+                   comment = 4 + layout.valueoffset(1, 0x9286) + 10;
+    auto heif = [](std::function<Heif(const Bytes &)> f) {
+        return [f](const Values &v) { return f(written(v, true).build()).build(); };
+    };
+    return {
+        {"HEIF, Exif data last", heif([](const Bytes &t) { return Heif().exif(2, t); })},
+        {"HEIF, meta last", heif([](const Bytes &t) { return Heif().exif(2, t).metalast(); })},
+        {"HEIF, values split between extents",
+         heif([=](const Bytes &t) { return split(t, 0, {created, comment}); })},
+        {"HEIF, in idat, values split between extents",
+         heif([=](const Bytes &t) { return split(t, 1, {created, comment}); })},
+        {"HEIF, iloc version 2 with base offsets",
+         heif([](const Bytes &t) { return Heif().exif(2, t).iloc(2, 8, 8, 8); })},
+        {"AVIF, Exif\\0\\0", heif([](const Bytes &t) { return Heif("avif").exif(2, t, ExifLead::offset6); })},
+        {"JPEG XL, Exif box before the codestream",
+         [](const Values &v) { return fx::jxl(written(v).build(), fx::JxlExif::before); }},
+        {"JPEG XL, Exif box after the codestream",
+         [](const Values &v) { return fx::jxl(written(v).build(), fx::JxlExif::after); }},
+        {"CR3", [](const Values &v) {
+             fx::Tiff ifd0(false), exif(false), note(false), gps(false);
+             ifd0.ascii(0, 0x010F, "Canon");
+             ifd0.ascii(0, 0x0132, v.created);
+             exif.ascii(0, 0x9003, v.taken);
+             exif.ascii(0, 0x9004, v.taken);
+             exif.undefined(0, 0x9286, v.comment);
+             noteentries(note, 0);
+             gpsentries(gps, 0);
+             return fx::cr3(ifd0, exif, note, gps);
+         }},
+    };
+}
+
+// The timestamps are rewritten where they lie, through every extent; the
+// file is the one built of the new times.
+TEST(BmffWrite, TimestampsAreRewrittenInPlace) {
+    Values later;
+    later.created = "2005:01:02 04:04:05";
+    later.taken = "2005:01:02 04:04:00";
+    for (const Writable &w : writables()) {
+        SCOPED_TRACE(w.name);
+        const Values old;
+        fx::TempDir dir;
+        const std::string file = dir.write("picture", w.build(old).file);
+        const fx::RunResult r = fx::run(kClock, {"-w", "-f", "-v+1H", file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "Image Created: " + old.created + " -> " + later.created + "\n" +
+                             "Image Generated: " + old.taken + " -> " + later.taken + "\n" +
+                             "Image Digitized: " + old.taken + " -> " + later.taken + "\n");
+        EXPECT_EQ(fx::readfile(file), w.build(later).file);
+    }
+}
+
+// The comment is written, and blanked with zero bytes, where it lies.
+TEST(BmffWrite, CommentsAreRewrittenInPlace) {
+    Values trip, blank;
+    trip.comment = commentvalue("Trip");
+    blank.comment = Bytes(24, 0);
+    for (const Writable &w : writables()) {
+        SCOPED_TRACE(w.name);
+        fx::TempDir dir;
+        const std::string file = dir.write("picture", w.build({}).file);
+        EXPECT_EQ(fx::run(kNote, {file}).out, "hello\n");
+        const fx::RunResult r = fx::run(kNote, {"-f", "-w", "Trip", file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fx::readfile(file), w.build(trip).file);
+        EXPECT_EQ(fx::run(kNote, {file}).out, "Trip\n");
+        const fx::RunResult b = fx::run(kNote, {"-f", "-b", file});
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(fx::readfile(file), w.build(blank).file);
+    }
+}
+
+// Data that is compressed, or built from another item, has no bytes of
+// its own to write to: the writers leave the file as it is.
+TEST(BmffWrite, CompressedOrBorrowedDataIsNotRewritten) {
+    const Bytes tiff = written({}).build();
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"JPEG XL, brob box", fx::jxl(tiff, fx::JxlExif::brob).file},
+        {"HEIF, built from another item", builtfrom(tiff, {}, {}).build().file},
+        {"HEIF, one item of two built from another",
+         builtfrom(tiff, {}, {}).exif(5, named("Other")).build().file},
+    };
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name);
+        fx::TempDir dir;
+        const std::string file = dir.write("picture", bytes);
+        EXPECT_NE(fx::run(kNote, {file}).out.find("hello\n"), std::string::npos);
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{kClock, "-w", "-f", "-v+1H"}, {kNote, "-f", "-w", "Trip"},
+              {kNote, "-f", "-b"}}) {
+            std::vector<std::string> options(args.begin() + 1, args.end());
+            options.push_back(file);
+            const fx::RunResult r = fx::run(args[0], options);
+            EXPECT_EQ(r.err, file + ": Exif data cannot be rewritten in place\n");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(fx::readfile(file), bytes);
+        }
+    }
+}
+
 // ------------------------------------------------------- the format corpus
 
-const std::string kFormats = std::string(SHOT_CORPUS_DIR) + "/../formats";
+const std::string kFormats = SHOT_FORMATS_DIR;
 
 struct FormatFile {
     std::string path, make, model, byteorder, location;
