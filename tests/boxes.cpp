@@ -261,8 +261,9 @@ Built Heif::build() const {
                 for (size_t j = 0; j < ext.size(); j++)
                     at[j] = it.method == 2 ? it.fromoffset + ext[j].first
                                            : (place[i].empty() ? 0 : place[i][j]);
-                const uint64_t base =
-                    basesize_ == 0 ? 0 : offsetsize_ == 0 ? at[0] : *std::min_element(at.begin(), at.end());
+                const uint64_t base = basesize_ == 0     ? 0
+                                      : offsetsize_ == 0 ? at[0]
+                                                         : *std::min_element(at.begin(), at.end());
                 w.put(ilocversion_ < 2 ? be16(it.id) : be32(it.id));
                 if (ilocversion_ >= 1) w.put(be16(uint32_t(it.method)));
                 w.put(be16(0));
@@ -411,8 +412,8 @@ namespace {
 Bytes brotli(const Bytes &in) {
     size_t size = BrotliEncoderMaxCompressedSize(in.size());
     Bytes out(size);
-    if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               in.size(), in.data(), &size, out.data()))
+    if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, in.size(), in.data(),
+                               &size, out.data()))
         throw std::runtime_error("brotli compression failed");
     out.resize(size);
     return out;

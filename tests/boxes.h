@@ -17,16 +17,16 @@ Bytes be64(uint64_t v);
 
 // A box of a built file.
 struct Span {
-    std::string path;   // its type, after those of the boxes it is in: "meta/iloc"
-    uint64_t start;     // its size field
-    uint64_t body;      // its first byte after the header
-    uint64_t end;       // one past its last byte
+    std::string path;  // its type, after those of the boxes it is in: "meta/iloc"
+    uint64_t start;    // its size field
+    uint64_t body;     // its first byte after the header
+    uint64_t end;      // one past its last byte
 };
 
 // A built file and where its parts lie.
 struct Built {
     Bytes file;
-    std::vector<Span> boxes;       // in file order, each box before those inside it
+    std::vector<Span> boxes;  // in file order, each box before those inside it
     // Each Exif block's offset, in the order the reader lists them: file
     // order, and a CR3's in the order CMT1, CMT2, CMT4, CMT3.
     std::vector<uint64_t> blocks;
@@ -51,12 +51,12 @@ uint64_t leadsize(ExifLead lead);
 struct HeifItem {
     uint32_t id = 0;
     std::string type = "Exif";
-    Bytes data;                  // the item's bytes (for method 2: taken from `from`)
-    int method = 0;              // 0: in `mdat`, 1: in `idat`, 2: a range of item `from`'s data
+    Bytes data;                    // the item's bytes (for method 2: taken from `from`)
+    int method = 0;                // 0: in `mdat`, 1: in `idat`, 2: a range of item `from`'s data
     std::vector<uint64_t> splits;  // its extents begin at 0 and at these offsets
-    uint32_t from = 0;           // method 2: the item and where in its data this one begins
+    uint32_t from = 0;             // method 2: the item and where in its data this one begins
     uint64_t fromoffset = 0;
-    uint64_t tiff = 0;           // an Exif item: where its TIFF header lies in data
+    uint64_t tiff = 0;  // an Exif item: where its TIFF header lies in data
 };
 
 // A HEIF file: `ftyp`, `meta` (hdlr, pitm, iloc, iinf, iref when an item

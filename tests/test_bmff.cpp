@@ -1,6 +1,7 @@
 // HEIF, AVIF, Canon CR3 and JPEG XL files: shotinfo reads their Exif blocks
 // as it reads the same TIFF data in a JPEG, says where each block lies,
-// lists several items, and survives damaged boxes; the format corpus.
+// lists several items and survives damaged boxes; the writers rewrite
+// values in place or refuse; the files of the format corpus read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,7 +165,8 @@ TEST(BmffRead, EveryContainerReadsLikeTheJpeg) {
                 EXPECT_EQ(got.err, want.err);
                 EXPECT_EQ(got.status, 0);
             }
-            const fx::RunResult want = info(jpeg, {"-d", "-au"}), got = info(c.built.file, {"-d", "-au"});
+            const fx::RunResult want = info(jpeg, {"-d", "-au"}),
+                                got = info(c.built.file, {"-d", "-au"});
             ASSERT_EQ(c.built.blocks.size(), 1u);
             EXPECT_EQ(got.out, banner(c.where, c.built.blocks[0], tiff.size()) + want.out);
             EXPECT_EQ(got.err, want.err);
@@ -292,14 +294,16 @@ Cr3Picture cr3picture(bool big) {
     commententry(whole, exif);
     gpsentries(whole, gpsifd);
 
-    return {fx::cr3(ifd0, exififd, note, gps), fx::jpeg(whole),
+    return {fx::cr3(ifd0, exififd, note, gps),
+            fx::jpeg(whole),
             {ifd0.build().size(), exififd.build().size(), gps.build().size(), note.build().size()}};
 }
 
 // A JPEG's output without the pointers that link its IFDs, which a CR3's
 // separate boxes do not have.
 std::string withoutpointers(const std::string &out) {
-    static const std::regex pointer("(Exif IFD Pointer|GPS Info IFD Pointer|Manufacturer Notes)(: |=)[0-9]+");
+    static const std::regex pointer(
+        "(Exif IFD Pointer|GPS Info IFD Pointer|Manufacturer Notes)(: |=)[0-9]+");
     std::string kept;
     for (const std::string &line : fx::splitlines(out))
         if (!std::regex_match(line, pointer)) kept += line + "\n";
@@ -318,15 +322,20 @@ TEST(BmffRead, Cr3ReadsItsFourBoxesAsOnePicture) {
             EXPECT_EQ(got.err, want.err);
             EXPECT_EQ(got.status, 0);
         }
+        // Under -d each box's line comes before the trace of its IFD.
         const fx::RunResult got = info(p.cr3.file, {"-d"});
-        std::string banners;
         const char *names[] = {"CMT1", "CMT2", "CMT4", "CMT3"};
+        const char *ifds[] = {"directory 0", "ExifOffset directory", "GPSInfo directory",
+                              "MakerNote directory"};
+        std::string want, found;
         for (size_t i = 0; i < 4; i++)
-            banners += banner(std::string("CR3 ") + names[i] + " box", p.cr3.blocks[i], p.lengths[i]);
-        std::string found;
-        for (const std::string &line : fx::splitlines(got.out))
-            if (line.rfind("Exif block: ", 0) == 0) found += line + "\n";
-        EXPECT_EQ(found, banners);
+            want += banner(std::string("CR3 ") + names[i] + " box", p.cr3.blocks[i], p.lengths[i]) +
+                    "Processing " + ifds[i] + "\n";
+        const std::vector<std::string> lines = fx::splitlines(got.out);
+        for (size_t i = 0; i + 1 < lines.size(); i++)
+            if (lines[i].rfind("Exif block: ", 0) == 0)
+                found += lines[i] + "\n" + lines[i + 1].substr(0, lines[i + 1].find(',')) + "\n";
+        EXPECT_EQ(found, want);
     }
 }
 
@@ -341,8 +350,10 @@ TEST(BmffRead, NoExifDataIsNoBrokenStructure) {
     std::copy_n("xml ", 4, jxl.file.begin() + long(exif.start + 4));
     Built cr3 = cr3picture(false).cr3;
     for (const char *box : {"CMT1", "CMT2", "CMT3", "CMT4"})
-        std::copy_n("free", 4, cr3.file.begin() + long(cr3.box(std::string("moov/uuid/") + box).start + 4));
-    for (const Bytes &file : {Heif().item(xmp).build().file, Heif("avif").build().file, jxl.file, cr3.file}) {
+        std::copy_n("free", 4,
+                    cr3.file.begin() + long(cr3.box(std::string("moov/uuid/") + box).start + 4));
+    for (const Bytes &file :
+         {Heif().item(xmp).build().file, Heif("avif").build().file, jxl.file, cr3.file}) {
         const fx::RunResult got = info(file);
         EXPECT_EQ(got.out, "");
         EXPECT_EQ(got.err, msg("couldn't find Exif data"));
@@ -351,6 +362,12 @@ TEST(BmffRead, NoExifDataIsNoBrokenStructure) {
 }
 
 // --------------------------------------------------------------- damage
+
+// A copy of the file with the bytes at `at` replaced.
+Bytes patched(Bytes file, uint64_t at, const Bytes &value) {
+    std::copy(value.begin(), value.end(), file.begin() + long(at));
+    return file;
+}
 
 // The parser's own warnings, which damaged boxes may lead it to.
 const std::regex kParserWarning(
@@ -368,8 +385,7 @@ struct Said {
 // printed properties, and on standard error only the container's warning
 // (at most once), the parser's warnings and, with no properties, that
 // there is no Exif data.
-Said survived(const Bytes &file, const std::string &kind, const std::string &what,
-             const std::string &extra = "") {
+Said survived(const Bytes &file, const std::string &kind, const std::string &what) {
     const fx::RunResult r = info(file);
     EXPECT_TRUE(r.status == 0 || r.status == 1) << what << ": status " << r.status;
     EXPECT_EQ(r.status == 0, !r.out.empty()) << what;
@@ -381,7 +397,6 @@ Said survived(const Bytes &file, const std::string &kind, const std::string &wha
             warnings++;
         } else if (line == none) {
             nones++;
-        } else if (!extra.empty() && line == kInfo + ": " + extra) {
         } else {
             const bool parser = line.rfind(kInfo + ": ", 0) == 0 &&
                                 std::regex_match(line.substr(kInfo.size() + 2), kParserWarning);
@@ -404,13 +419,15 @@ struct Damage {
     uint64_t located, needed, complete;
 };
 
+void PrintTo(const Damage &d, std::ostream *os) { *os << d.name; }
+
 std::vector<Damage> damages() {
     const Bytes tiff = sample();
     std::vector<Damage> v;
     {
         Built b = Heif().exif(2, tiff).build();
-        v.push_back({"HeifExifLast", "HEIF", b, b.box("meta/iinf").end, b.file.size(),
-                     b.file.size()});
+        v.push_back(
+            {"HeifExifLast", "HEIF", b, b.box("meta/iinf").end, b.file.size(), b.file.size()});
     }
     {
         Built b = Heif().exif(2, tiff).metalast().build();
@@ -424,13 +441,14 @@ std::vector<Damage> damages() {
     }
     {
         Built b = builtfrom(tiff, {30}, {50}).iloc(2, 8, 4, 4, 4).build();
-        v.push_back({"HeifBuiltFromAnotherItem", "HEIF", b, b.box("meta/iref").end,
-                     b.file.size(), b.file.size()});
+        v.push_back({"HeifBuiltFromAnotherItem", "HEIF", b, b.box("meta/iref").end, b.file.size(),
+                     b.file.size()});
     }
     for (bool big : {false, true}) {
         Built b = cr3picture(big).cr3;
-        v.push_back({big ? "Cr3BigEndian" : "Cr3LittleEndian", "CR3", b, b.box("moov/uuid/CMT1").end,
-                     b.box("moov/uuid/CMT1").end, b.box("moov/uuid/CMT4").end});
+        v.push_back({big ? "Cr3BigEndian" : "Cr3LittleEndian", "CR3", b,
+                     b.box("moov/uuid/CMT1").end, b.box("moov/uuid/CMT1").end,
+                     b.box("moov/uuid/CMT4").end});
     }
     for (fx::JxlExif how : {fx::JxlExif::before, fx::JxlExif::after, fx::JxlExif::brob}) {
         Built b = fx::jxl(tiff, how);
@@ -448,8 +466,9 @@ std::vector<Damage> damages() {
 bool cutsbox(const Built &b, uint64_t c) {
     for (const fx::Span &s : b.boxes) {
         if (s.path.find('/') != std::string::npos) continue;
-        const bool sizezero = std::all_of(b.file.begin() + long(s.start),
-                                          b.file.begin() + long(s.start + 4), [](uint8_t x) { return x == 0; });
+        const bool sizezero =
+            std::all_of(b.file.begin() + long(s.start), b.file.begin() + long(s.start + 4),
+                        [](uint8_t x) { return x == 0; });
         if (s.start < c && c < (sizezero ? s.body : s.end)) return true;
     }
     return false;
@@ -471,23 +490,21 @@ std::vector<uint64_t> cuts(const Built &b) {
     return v;
 }
 
-// The file cut short: the blocks wholly there are read (with the warning
-// when a box was cut or the data is missing), the others are not.
 class BmffDamage : public testing::TestWithParam<Damage> {};
 
+// The file cut short: the blocks wholly there are read (with the warning
+// when a box was cut or the data is missing), the others are not.
 TEST_P(BmffDamage, CutShort) {
-    {
-        const Damage &d = GetParam();
-        const std::string intact = info(d.built.file).out;
-        for (uint64_t c : cuts(d.built)) {
-            const Bytes cut(d.built.file.begin(), d.built.file.begin() + long(c));
-            const std::string what = "cut at " + std::to_string(c);
-            const Said said = survived(cut, d.kind, what);
-            EXPECT_EQ(said.found, c >= d.needed) << what;
-            EXPECT_EQ(said.warned, cutsbox(d.built, c) || (c >= d.located && c < d.needed)) << what;
-            if (c >= d.complete) {
-                EXPECT_EQ(info(cut).out, intact) << what;
-            }
+    const Damage &d = GetParam();
+    const std::string intact = info(d.built.file).out;
+    for (uint64_t c : cuts(d.built)) {
+        const Bytes cut(d.built.file.begin(), d.built.file.begin() + long(c));
+        const std::string what = "cut at " + std::to_string(c);
+        const Said said = survived(cut, d.kind, what);
+        EXPECT_EQ(said.found, c >= d.needed) << what;
+        EXPECT_EQ(said.warned, cutsbox(d.built, c) || (c >= d.located && c < d.needed)) << what;
+        if (c >= d.complete) {
+            EXPECT_EQ(info(cut).out, intact) << what;
         }
     }
 }
@@ -495,31 +512,26 @@ TEST_P(BmffDamage, CutShort) {
 // Box sizes changed to every kind of wrong value, and the bytes of the
 // structure flipped: never more than the messages above.
 TEST_P(BmffDamage, SizesAndStructureBytesChanged) {
-    {
-        const Damage &d = GetParam();
-        const Bytes &file = d.built.file;
-        for (const fx::Span &s : d.built.boxes) {
-            if (s.path == "JXL ") continue;  // the signature: no longer a JPEG XL file
-            const uint64_t size = s.end - s.start;
-            for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{7}, uint64_t{8}, size - 1, size + 1,
-                               size + 100, uint64_t{0x7FFFFFFF}}) {
-                Bytes changed = file;
-                const Bytes field = fx::be32(uint32_t(v));
-                std::copy(field.begin(), field.end(), changed.begin() + long(s.start));
-                survived(changed, d.kind, s.path + " size " + std::to_string(v));
-            }
-        }
-        // Everything but the TIFF data: box headers, tables and fields.
-        std::vector<std::pair<uint64_t, uint64_t>> structure;
-        uint64_t from = d.built.boxes[1].start;  // after the signature or ftyp
-        for (uint64_t tiff : d.built.blocks) {
-            if (tiff > from) structure.push_back({from, std::min(tiff + 8, uint64_t(file.size()))});
-            from = tiff + 8;
-        }
-        for (const auto &[start, end] : structure)
-            for (const fx::Damaged &dm : fx::damagedblocks(file, start, end, {0x01, 0x80}))
-                if (dm.block.size() == file.size()) survived(dm.block, d.kind, dm.what);
+    const Damage &d = GetParam();
+    const Bytes &file = d.built.file;
+    for (const fx::Span &s : d.built.boxes) {
+        if (s.path == "JXL ") continue;  // the signature: no longer a JPEG XL file
+        const uint64_t size = s.end - s.start;
+        for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{7}, uint64_t{8}, size - 1, size + 1,
+                           size + 100, uint64_t{0x7FFFFFFF}})
+            survived(patched(file, s.start, fx::be32(uint32_t(v))), d.kind,
+                     s.path + " size " + std::to_string(v));
     }
+    // Everything but the TIFF data: box headers, tables and fields.
+    std::vector<std::pair<uint64_t, uint64_t>> structure;
+    uint64_t from = d.built.boxes[1].start;  // after the signature or ftyp
+    for (uint64_t tiff : d.built.blocks) {
+        if (tiff > from) structure.push_back({from, std::min(tiff + 8, uint64_t(file.size()))});
+        from = tiff + 8;
+    }
+    for (const auto &[start, end] : structure)
+        for (const fx::Damaged &dm : fx::damagedblocks(file, start, end, {0x01, 0x80}))
+            if (dm.block.size() == file.size()) survived(dm.block, d.kind, dm.what);
 }
 
 // An Exif item built from an item built from another, and so on: n items
@@ -547,17 +559,11 @@ Heif chain(const Bytes &tiff, int n) {
     return h;
 }
 
-// Writes a big-endian number into a copy of the file.
-Bytes patched(Bytes file, uint64_t at, const Bytes &value) {
-    std::copy(value.begin(), value.end(), file.begin() + long(at));
-    return file;
-}
-
 struct Broken {
-    std::string name;
-    Bytes file;
     std::string kind;
     Said want;
+    std::string name;
+    Bytes file;
 };
 
 // Structures broken in each of the ways these containers break, and some
@@ -566,10 +572,9 @@ std::vector<Broken> brokenfiles() {
     const Bytes tiff = sample();
     const Built heif = Heif().exif(2, tiff).build();
     const fx::Span &iloc = heif.box("meta/iloc"), &iinf = heif.box("meta/iinf");
-    const uint64_t exifinfe = heif.boxes[std::find_if(heif.boxes.begin(), heif.boxes.end(),
-                                                      [](const fx::Span &s) { return s.path == "meta/iinf/infe"; }) -
-                                         heif.boxes.begin() + 1]
-                                  .body;
+    uint64_t exifinfe = 0;  // the body of the Exif item's entry, the last
+    for (const fx::Span &s : heif.boxes)
+        if (s.path == "meta/iinf/infe") exifinfe = s.body;
     auto from = [&](uint32_t id, uint32_t source) {
         HeifItem it;
         it.id = id;
@@ -593,37 +598,38 @@ std::vector<Broken> brokenfiles() {
     const fx::Span &brobbox = brob.box("brob");
     Built cr3 = cr3picture(true).cr3;
 
+    const Said lost{false, true}, kept{true, true}, read{true, false}, none{false, false};
     return {
-        {"an iloc extent past the end of the file", patched(heif.file, iloc.end - 4, fx::be32(uint32_t(tiff.size() + 5))),
-         "HEIF", {false, true}},
-        {"an iloc extent starting past the end of the file",
-         patched(heif.file, iloc.end - 8, fx::be32(uint32_t(heif.file.size() + 1))), "HEIF", {false, true}},
-        {"no iloc entry for the Exif item", patched(heif.file, exifinfe + 4, fx::be16(77)), "HEIF",
-         {false, true}},
-        {"iloc field sizes of 2 bytes", patched(heif.file, iloc.body + 4, {0x22}), "HEIF", {false, true}},
-        {"iloc version 3", patched(heif.file, iloc.body, {3}), "HEIF", {false, true}},
-        {"iinf counting more entries than it has", patched(heif.file, iinf.body + 4, fx::be16(3)), "HEIF",
-         {true, true}},
-        {"iinf counting only the image", patched(heif.file, iinf.body + 4, fx::be16(1)), "HEIF",
-         {false, false}},
-        {"idat missing for an item stored in it", patched(idat.file, idatbox.start + 4, {'f', 'r', 'e', 'e'}),
-         "HEIF", {false, true}},
-        {"built from a missing item", Heif().item(from(2, 99)).build().file, "HEIF", {false, true}},
-        {"built from itself", Heif().item(from(2, 2)).build().file, "HEIF", {false, true}},
-        {"a chain of items built from others", chain(tiff, 3).build().file, "HEIF", {true, false}},
-        {"a chain of items built from others too deep to follow", chain(tiff, 20).build().file, "HEIF",
-         {false, true}},
-        {"two items built from each other", Heif().item(from(2, 3)).item(from(3, 2)).build().file, "HEIF",
-         {false, true}},
-        {"an offset field far past the data", Heif().item(farfield).build().file, "HEIF", {true, false}},
-        {"an offset field that misses the header", Heif().item(wrongfield).build().file, "HEIF", {true, false}},
-        {"a brob box of a broken stream",
-         patched(brob.file, brobbox.body + 4, Bytes(brobbox.end - brobbox.body - 4, 0xFF)), "JPEG XL",
-         {false, true}},
-        {"a brob box of compressed XMP", patched(brob.file, brobbox.body, {'x', 'm', 'l', ' '}), "JPEG XL",
-         {false, false}},
-        {"a CR3 box without a TIFF header",
-         patched(cr3.file, cr3.box("moov/uuid/CMT2").body, {'?', '?'}), "CR3", {true, true}},
+        {"HEIF", lost, "an iloc extent past the end of the file",
+         patched(heif.file, iloc.end - 4, fx::be32(uint32_t(tiff.size() + 5)))},
+        {"HEIF", lost, "an iloc extent starting past the end of the file",
+         patched(heif.file, iloc.end - 8, fx::be32(uint32_t(heif.file.size() + 1)))},
+        {"HEIF", lost, "no iloc entry for the Exif item",
+         patched(heif.file, exifinfe + 4, fx::be16(77))},
+        {"HEIF", lost, "iloc field sizes of 2 bytes", patched(heif.file, iloc.body + 4, {0x22})},
+        {"HEIF", lost, "iloc version 3", patched(heif.file, iloc.body, {3})},
+        {"HEIF", kept, "iinf counting more entries than it has",
+         patched(heif.file, iinf.body + 4, fx::be16(3))},
+        {"HEIF", none, "iinf counting only the image",
+         patched(heif.file, iinf.body + 4, fx::be16(1))},
+        {"HEIF", lost, "idat missing for an item stored in it",
+         patched(idat.file, idatbox.start + 4, {'f', 'r', 'e', 'e'})},
+        {"HEIF", lost, "built from a missing item", Heif().item(from(2, 99)).build().file},
+        {"HEIF", lost, "built from itself", Heif().item(from(2, 2)).build().file},
+        {"HEIF", read, "a chain of items built from others", chain(tiff, 3).build().file},
+        {"HEIF", lost, "a chain of items built from others too deep to follow",
+         chain(tiff, 20).build().file},
+        {"HEIF", lost, "two items built from each other",
+         Heif().item(from(2, 3)).item(from(3, 2)).build().file},
+        {"HEIF", read, "an offset field far past the data", Heif().item(farfield).build().file},
+        {"HEIF", read, "an offset field that misses the header",
+         Heif().item(wrongfield).build().file},
+        {"JPEG XL", lost, "a brob box of a broken stream",
+         patched(brob.file, brobbox.body + 4, Bytes(brobbox.end - brobbox.body - 4, 0xFF))},
+        {"JPEG XL", none, "a brob box of compressed XMP",
+         patched(brob.file, brobbox.body, {'x', 'm', 'l', ' '})},
+        {"CR3", kept, "a CR3 box without a TIFF header",
+         patched(cr3.file, cr3.box("moov/uuid/CMT2").body, {'?', '?'})},
     };
 }
 
@@ -652,7 +658,8 @@ TEST(BmffBounds, CompressedExifDataUpToTheBound) {
     const std::string intact = info(jpegof(sample())).out;
     const Built most = fx::jxl(padded(kMaxHeld - 4), fx::JxlExif::brob);
     const fx::RunResult read = info(most.file, {"-d"});
-    EXPECT_NE(read.out.find(banner("JPEG XL brob box", most.blocks[0], kMaxHeld - 4)), std::string::npos);
+    EXPECT_NE(read.out.find(banner("JPEG XL brob box", most.blocks[0], kMaxHeld - 4)),
+              std::string::npos);
     EXPECT_EQ(info(most.file).out, intact);
     EXPECT_EQ(read.err, "");
 
@@ -707,6 +714,19 @@ fx::Tiff written(const Values &v, bool big = false) {
     return t;
 }
 
+// A CR3 of the values: the time created in CMT1, the others in CMT2.
+Built cr3of(const Values &v, bool big) {
+    fx::Tiff ifd0(big), exif(big), note(big), gps(big);
+    ifd0.ascii(0, 0x010F, "Canon");
+    ifd0.ascii(0, 0x0132, v.created);
+    exif.ascii(0, 0x9003, v.taken);
+    exif.ascii(0, 0x9004, v.taken);
+    exif.undefined(0, 0x9286, v.comment);
+    noteentries(note, 0);
+    gpsentries(gps, 0);
+    return fx::cr3(ifd0, exif, note, gps);
+}
+
 // A container of the values: built the same way whatever they are, so that
 // the file a writer leaves is the one built of the new values.
 struct Writable {
@@ -725,28 +745,22 @@ std::vector<Writable> writables() {
     return {
         {"HEIF, Exif data last", heif([](const Bytes &t) { return Heif().exif(2, t); })},
         {"HEIF, meta last", heif([](const Bytes &t) { return Heif().exif(2, t).metalast(); })},
-        {"HEIF, values split between extents",
-         heif([=](const Bytes &t) { return split(t, 0, {created, comment}); })},
-        {"HEIF, in idat, values split between extents",
-         heif([=](const Bytes &t) { return split(t, 1, {created, comment}); })},
+        {"HEIF, values split between extents", heif([=](const Bytes &t) {
+             return split(t, 0, {created, comment});
+         })},
+        {"HEIF, in idat, values split between extents", heif([=](const Bytes &t) {
+             return split(t, 1, {created, comment});
+         })},
         {"HEIF, iloc version 2 with base offsets",
          heif([](const Bytes &t) { return Heif().exif(2, t).iloc(2, 8, 8, 8); })},
-        {"AVIF, Exif\\0\\0", heif([](const Bytes &t) { return Heif("avif").exif(2, t, ExifLead::offset6); })},
+        {"AVIF, Exif\\0\\0",
+         heif([](const Bytes &t) { return Heif("avif").exif(2, t, ExifLead::offset6); })},
         {"JPEG XL, Exif box before the codestream",
          [](const Values &v) { return fx::jxl(written(v).build(), fx::JxlExif::before); }},
         {"JPEG XL, Exif box after the codestream",
          [](const Values &v) { return fx::jxl(written(v).build(), fx::JxlExif::after); }},
-        {"CR3", [](const Values &v) {
-             fx::Tiff ifd0(false), exif(false), note(false), gps(false);
-             ifd0.ascii(0, 0x010F, "Canon");
-             ifd0.ascii(0, 0x0132, v.created);
-             exif.ascii(0, 0x9003, v.taken);
-             exif.ascii(0, 0x9004, v.taken);
-             exif.undefined(0, 0x9286, v.comment);
-             noteentries(note, 0);
-             gpsentries(gps, 0);
-             return fx::cr3(ifd0, exif, note, gps);
-         }},
+        {"CR3", [](const Values &v) { return cr3of(v, false); }},
+        {"CR3, big-endian", [](const Values &v) { return cr3of(v, true); }},
     };
 }
 
@@ -807,7 +821,8 @@ TEST(BmffWrite, CompressedOrBorrowedDataIsNotRewritten) {
         const std::string file = dir.write("picture", bytes);
         EXPECT_NE(fx::run(kNote, {file}).out.find("hello\n"), std::string::npos);
         for (const std::vector<std::string> &args :
-             {std::vector<std::string>{kClock, "-w", "-f", "-v+1H"}, {kNote, "-f", "-w", "Trip"},
+             {std::vector<std::string>{kClock, "-w", "-f", "-v+1H"},
+              {kNote, "-f", "-w", "Trip"},
               {kNote, "-f", "-b"}}) {
             std::vector<std::string> options(args.begin() + 1, args.end());
             options.push_back(file);

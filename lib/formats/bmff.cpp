@@ -48,13 +48,13 @@ constexpr cmtbox kCmtBoxes[] = {
     {fourcc("CMT3"), "CR3 CMT3 box", role::makernote},
 };
 
-constexpr uint64_t kWindow = 65536;     // bytes of box headers and tables read at once
-constexpr uint64_t kRest = UINT64_MAX;  // a length that runs to the end of its data
-constexpr int kMaxDepth = 8;            // items built from items built from ...
-constexpr uint64_t kMaxSteps = 1 << 20;  // extents looked at while resolving a file's items
-constexpr size_t kMaxItems = 1 << 16;    // iloc entries of one file
-constexpr size_t kMaxExtents = 1 << 18;  // their extents
-constexpr size_t kMaxRefs = 1 << 16;     // iref `iloc` references
+constexpr uint64_t kWindow = 65536;           // bytes of box headers and tables read at once
+constexpr uint64_t kRest = UINT64_MAX;        // a length that runs to the end of its data
+constexpr size_t kMaxDepth = 8;               // items built from items built from ...
+constexpr uint64_t kMaxSteps = 1 << 20;       // extents looked at while resolving a file's items
+constexpr size_t kMaxItems = 1 << 16;         // iloc entries of one file
+constexpr size_t kMaxExtents = 1 << 18;       // their extents
+constexpr size_t kMaxRefs = 1 << 16;          // iref `iloc` references
 constexpr uint64_t kMaxTotal = 4 * kMaxHeld;  // the blocks of one file, held together
 constexpr uint64_t kBlockCost = 256;          // what a block costs besides its bytes
 constexpr uint64_t kSearch = 32;  // how far into an ExifDataBlock a TIFF header is looked for
@@ -242,8 +242,7 @@ std::optional<uint64_t> exifdataheader(Read &&read, uint64_t n) {
     unsigned char h[8];
     if (n >= 4 && read(0, h, 4)) {
         const uint64_t at = 4 + uint64_t{exif4byte(h, 1)};
-        if (n >= 8 && at <= n - 8 && read(at, h, 8) && istiffheader(h))
-            return at;
+        if (n >= 8 && at <= n - 8 && read(at, h, 8) && istiffheader(h)) return at;
     }
     for (uint64_t at = 0; at <= kSearch && n >= 8 && at <= n - 8; at++)
         if (read(at, h, 8) && istiffheader(h)) return at;
@@ -513,7 +512,9 @@ bool itemrange(resolving &r, uint32_t id, uint64_t from, uint64_t n, std::vector
         uint64_t start, length;
         std::optional<uint32_t> ref;
         if (!extentrange(r, *l, r.m.extents[l->first + i], start, length, ref)) return false;
-        if (from < at + length) {
+        // Lengths of items built from items add up without bound.
+        const uint64_t stop = length > kRest - at ? kRest : at + length;
+        if (from < stop) {
             const uint64_t skip = from > at ? from - at : 0;
             const uint64_t piece = std::min(n, length - skip);
             if (ref) {
@@ -525,7 +526,7 @@ bool itemrange(resolving &r, uint32_t id, uint64_t from, uint64_t n, std::vector
             from += piece;
             n -= piece;
         }
-        at += length;
+        at = stop;
     }
     r.chain.pop_back();
     return n == 0;
@@ -669,7 +670,8 @@ bool inflate(const source &src, uint64_t pos, uint64_t end, std::vector<unsigned
         out.insert(out.end(), piece.data(), piece.data() + made);
         if (res == BROTLI_DECODER_RESULT_SUCCESS) return true;
         if (res == BROTLI_DECODER_RESULT_ERROR) return false;
-        if (res == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT && availin == 0 && pos >= end) return false;
+        if (res == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT && availin == 0 && pos >= end)
+            return false;
     }
 }
 
