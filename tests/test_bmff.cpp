@@ -168,6 +168,10 @@ TEST(BmffRead, EveryContainerReadsLikeTheJpeg) {
             const fx::RunResult want = info(jpeg, {"-d", "-au"}),
                                 got = info(c.built.file, {"-d", "-au"});
             ASSERT_EQ(c.built.blocks.size(), 1u);
+            // Standard input is held whole and walked the same way.
+            const fx::RunResult piped = fx::run(kInfo, {"-d", "-au"}, fx::str(c.built.file));
+            EXPECT_EQ(piped.out, got.out);
+            EXPECT_EQ(piped.err, got.err);
             EXPECT_EQ(got.out, banner(c.where, c.built.blocks[0], tiff.size()) + want.out);
             EXPECT_EQ(got.err, want.err);
         }
@@ -669,6 +673,24 @@ TEST(BmffBounds, CompressedExifDataUpToTheBound) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, msg("compressed Exif data too large") + msg("couldn't find Exif data"));
     EXPECT_EQ(r.status, 1);
+}
+
+// What one file's brob boxes inflate to is bounded as a whole: of six boxes
+// of 15 MiB each, the first four are read, and the rest cost one warning.
+TEST(BmffBounds, CompressedExifDataOfAFileUpToTheBound) {
+    const Built one = fx::jxl(padded(15 << 20), fx::JxlExif::brob);
+    const fx::Span &brob = one.box("brob");
+    Bytes file(one.file.begin(), one.file.begin() + long(brob.end));
+    for (int i = 0; i < 5; i++)
+        file.insert(file.end(), one.file.begin() + long(brob.start), one.file.begin() + long(brob.end));
+    file.insert(file.end(), one.file.begin() + long(brob.end), one.file.end());
+    const fx::RunResult r = info(file, {"-d"});
+    size_t banners = 0;
+    for (const std::string &line : fx::splitlines(r.out))
+        if (line.rfind("Exif block: JPEG XL brob box", 0) == 0) banners++;
+    EXPECT_EQ(banners, 4u);
+    EXPECT_EQ(r.err, msg("compressed Exif data too large"));
+    EXPECT_EQ(r.status, 0);
 }
 
 // An item larger than the bound is read as far as it goes.

@@ -54,7 +54,7 @@ constexpr size_t kMaxDepth = 8;               // items built from items built fr
 constexpr uint64_t kMaxSteps = 1 << 20;       // extents looked at while resolving a file's items
 constexpr size_t kMaxItems = 1 << 16;         // iloc entries of one file
 constexpr size_t kMaxExtents = 1 << 18;       // their extents
-constexpr size_t kMaxRefs = 1 << 16;          // iref `iloc` references
+constexpr size_t kMaxRefs = 1 << 16;          // iref `iloc` references and their boxes
 constexpr uint64_t kMaxTotal = 4 * kMaxHeld;  // the blocks of one file, held together
 constexpr uint64_t kBlockCost = 256;          // what a block costs besides its bytes
 constexpr uint64_t kSearch = 32;  // how far into an ExifDataBlock a TIFF header is looked for
@@ -134,8 +134,10 @@ struct walker {
     container &c;
     window win;
     bool broken = false;
-    uint64_t held = 0;   // what the blocks held so far cost
-    uint64_t steps = 0;  // extents looked at
+    uint64_t held = 0;      // what the blocks held so far cost
+    uint64_t steps = 0;     // extents looked at
+    uint64_t inflated = 0;  // bytes of compressed data inflated
+    bool toolarge = false;  // compressed data was left uninflated
 
     walker(const source &s, container &cont) : src(s), c(cont), win(s) {}
 
@@ -312,7 +314,7 @@ struct heifmeta {
     std::vector<location> items;  // sorted by id; of equal ids the first counts
     std::vector<locextent> extents;
     bool refsread = false;
-    std::vector<ilocrefs> refs;
+    std::vector<ilocrefs> refs;  // sorted by the item they are from
     std::vector<uint32_t> refto;
 };
 
@@ -411,7 +413,8 @@ void readirefs(walker &w, heifmeta &m) {
         cursor r(w.win, b.body, b.end);
         const uint32_t from = static_cast<uint32_t>(r.num(idsize));
         const size_t count = r.u16();
-        if (!r.ok() || count > kMaxRefs - m.refto.size()) {
+        // Each box counts, so that boxes of no references are bounded too.
+        if (!r.ok() || count + 1 > kMaxRefs - m.refto.size() - m.refs.size()) {
             w.broken = true;
             return false;
         }
@@ -422,12 +425,16 @@ void readirefs(walker &w, heifmeta &m) {
             m.refto.resize(refs.first);
             return false;
         }
-        // An item has one box of references of each type.
-        for (const ilocrefs &o : m.refs)
-            if (o.from == from) return true;
         m.refs.push_back(refs);
         return true;
     });
+    // An item has one box of references of each type: of several, the
+    // first counts.
+    std::stable_sort(m.refs.begin(), m.refs.end(),
+                     [](const ilocrefs &a, const ilocrefs &b) { return a.from < b.from; });
+    m.refs.erase(std::unique(m.refs.begin(), m.refs.end(),
+                             [](const ilocrefs &a, const ilocrefs &b) { return a.from == b.from; }),
+                 m.refs.end());
 }
 
 // The item that extent index `index` of item `from` takes its data from;
@@ -435,12 +442,10 @@ void readirefs(walker &w, heifmeta &m) {
 std::optional<uint32_t> referenced(walker &w, heifmeta &m, uint32_t from, uint64_t index) {
     if (!m.refsread) readirefs(w, m);
     if (index == 0) index = 1;
-    for (const ilocrefs &r : m.refs)
-        if (r.from == from) {
-            if (index > r.count) return std::nullopt;
-            return m.refto[r.first + static_cast<size_t>(index - 1)];
-        }
-    return std::nullopt;
+    auto r = std::lower_bound(m.refs.begin(), m.refs.end(), from,
+                              [](const ilocrefs &a, uint32_t v) { return a.from < v; });
+    if (r == m.refs.end() || r->from != from || index > r->count) return std::nullopt;
+    return m.refto[r->first + static_cast<size_t>(index - 1)];
 }
 
 // How an item's data is resolved: the items being resolved, outermost
@@ -642,9 +647,9 @@ void walkcr3(walker &w) {
 // JPEG XL: the `Exif` box, or a `brob` box of Brotli-compressed `Exif` data.
 
 // The Brotli stream [pos, end) of the file inflated into out; false when it
-// is broken or inflates beyond kMaxHeld (toolarge set).
-bool inflate(const source &src, uint64_t pos, uint64_t end, std::vector<unsigned char> &out,
-             bool &toolarge) {
+// is broken or inflates beyond limit bytes (toolarge set).
+bool inflate(const source &src, uint64_t pos, uint64_t end, uint64_t limit,
+             std::vector<unsigned char> &out, bool &toolarge) {
     std::unique_ptr<BrotliDecoderState, void (*)(BrotliDecoderState *)> dec(
         BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
     if (!dec) exifdie(strerror(ENOMEM));
@@ -663,7 +668,7 @@ bool inflate(const source &src, uint64_t pos, uint64_t end, std::vector<unsigned
         const BrotliDecoderResult res =
             BrotliDecoderDecompressStream(dec.get(), &availin, &next, &availout, &put, nullptr);
         const size_t made = piece.size() - availout;
-        if (out.size() + made > kMaxHeld) {
+        if (out.size() + made > limit) {
             toolarge = true;
             return false;
         }
@@ -692,11 +697,17 @@ bool jxlbrob(walker &w, const box &b) {
     unsigned char type[4];
     if (b.end - b.body < 4 || !w.src.read(b.body, type, 4)) return false;
     if (exif4byte(type, 1) != BOX_EXIF) return true;
+    // What one file's boxes inflate to is bounded as a whole, as the blocks
+    // they give are.
     std::vector<unsigned char> data;
     bool toolarge = false;
-    if (!inflate(w.src, b.body + 4, b.end, data, toolarge)) {
+    const bool inflated =
+        inflate(w.src, b.body + 4, b.end, std::min(kMaxHeld, kMaxTotal - w.inflated), data, toolarge);
+    w.inflated += data.size();
+    if (!inflated) {
         if (!toolarge) return false;
-        exifwarn("compressed Exif data too large");
+        if (!w.toolarge) exifwarn("compressed Exif data too large");
+        w.toolarge = true;
         return true;
     }
     const std::optional<uint64_t> tiff = exifdataheader(
