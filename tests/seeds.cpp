@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "boxes.h"
 #include "chunks.h"
 #include "rawfiles.h"
 
@@ -319,6 +320,27 @@ std::vector<Seed> containerfiles() {
                        pngwith("zTXt", ztxtdata(kProfileKeyword, rawprofile(prefixed))).build()});
         out.push_back({"webp" + order + ".webp", Webp().vp8x(kVp8xExif).image().exif(tiff).build()});
         out.push_back({"webp-prefix" + order + ".webp", Webp().image().exif(tiff, true).build()});
+        out.push_back({"heic" + order + ".heic", Heif().exif(1, tiff).build().file});
+        out.push_back({"heic-exif6-last" + order + ".heic",
+                       Heif().exif(2, tiff, ExifLead::offset6).metalast().build().file});
+        HeifItem split;
+        split.id = 3;
+        split.data = exifdatablock(tiff, ExifLead::offset0);
+        split.splits = {split.data.size() / 2};
+        out.push_back({"heic-two-extents" + order + ".heic", Heif().item(split).build().file});
+        out.push_back({"avif" + order + ".avif", Heif("avif").exif(1, tiff).build().file});
+        Tiff ifd0(big), exififd(big), gps(big);
+        ifd0.ascii(0, 0x010F, "Canon");
+        ifd0.ascii(0, 0x0110, "Canon EOS M50");
+        ifd0.ascii(0, 0x0132, "2005:01:02 03:04:05");
+        exififd.ascii(0, 0x9003, "2005:01:02 03:04:05");
+        exififd.undefined(0, 0x9286, comment);
+        Tiff note(big);
+        note.ascii(0, 0x0006, "IMG:EOS M50 JPEG");
+        gps.bytes(0, 0x0000, {2, 2, 0, 0});
+        out.push_back({"cr3" + order + ".cr3", cr3(ifd0, exififd, note, gps).file});
+        out.push_back({"jxl" + order + ".jxl", jxl(tiff).file});
+        out.push_back({"jxl-brob" + order + ".jxl", jxl(tiff, JxlExif::brob).file});
     }
     return out;
 }
