@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "rawfiles.h"
 #include "runner.h"
 #include "seeds.h"
 
@@ -442,6 +443,11 @@ TEST(ShotnoteWrite, RefusedWritesLeaveTheFile) {
         {"value held in the entry", inentry, {"-f", "-b"}, "", inentry, "@F: comment size zero\n", 1},
         {"value beyond the data", outside, {"-f", "-w", "hi"}, "", outside, range, 1},
         {"value running past the end", straddle, {"-f", "-b"}, "", straddle, range, 1},
+        // An empty field would have no room for a later text.
+        {"no empty comment added", fx::jpeg(nocommenttiff()), {"-f", "-w", ""}, "",
+         fx::jpeg(nocommenttiff()), "@F: comment not available\n", 1},
+        {"no empty Exif data added", fx::jpeg({fx::app1(kXmp)}), {"-f", "-w", ""}, "",
+         fx::jpeg({fx::app1(kXmp)}), "@F: couldn't find Exif data\n", 1},
         {"nothing to blank without Exif data", fx::jpeg({fx::app1(kXmp)}), {"-f", "-b"}, "",
          fx::jpeg({fx::app1(kXmp)}), "@F: couldn't find Exif data\n", 1},
         {"Exif without properties", noprops, {"-f", "-w", "hi"}, "", noprops,
@@ -982,6 +988,29 @@ TEST(ShotnoteAdd, Questions) {
             EXPECT_EQ(fx::readfile(path), c.file);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
+}
+
+// Only a JPEG is given a comment field, and only when its Exif data is in
+// one segment: otherwise the comment is only written in place.
+TEST(ShotnoteAdd, WhereNoFieldIsAdded) {
+    const fx::Bytes none = fx::exif(nocommenttiff());
+    const fx::Bytes hello = fx::exif(commenttiff(ascii("hello", 24)));
+    const std::string missing = "@F: comment not available\n";
+    const fx::Bytes twonone = fx::jpeg({fx::app1(none), fx::app1(none)});
+    const fx::Bytes thenhello = fx::jpeg({fx::app1(none), fx::app1(hello)});
+    // The comment of the second segment, file position of its value.
+    const uint32_t pos = fx::kFirstPayload + static_cast<uint32_t>(none.size()) + 4 + 6 +
+                         commenttiff(ascii("hello", 24)).valueoffset(1, 0x9286);
+    runwrites({
+        {"TIFF file", fx::tifffile(nocommenttiff()), {"-f", "-w", "hi"}, "", fx::tifffile(nocommenttiff()),
+         missing, 1},
+        {"RAF, which holds a JPEG", fx::raffile(nocommenttiff()), {"-f", "-w", "hi"}, "",
+         fx::raffile(nocommenttiff()), missing, 1},
+        {"two Exif segments without a comment", twonone, {"-f", "-w", "hi"}, "", twonone,
+         missing + missing, 1},
+        {"a segment without a comment, then one with", thenhello, {"-f", "-w", "hi"}, "",
+         patched(thenhello, pos, written("hi", 24)), missing, 0},
+    });
 }
 
 // A picture whose Exif IFD pointer leads to the given field.

@@ -46,10 +46,11 @@ std::optional<uint32_t> findentry(const tiffctx &ctx, const ifdplace &ifd, uint1
     return std::nullopt;
 }
 
-// Bytes of each field type.
+// Bytes of a value of the field type; 0 for an unknown type.
 uint64_t typesize(uint32_t type) {
-    static constexpr uint8_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-    return type < sizeof sizes ? sizes[type] : 0;
+    const fieldtype *row = ftypes;
+    while (row->type && row->type != type) row++;
+    return static_cast<uint64_t>(row->size);
 }
 
 // How often the sub-IFD pointers and chain links the parser follows point
@@ -171,7 +172,8 @@ class writer {
 public:
     explicit writer(int bigendian) : big_(bigendian) {}
     void put2(bytevec &out, uint32_t v) const {
-        const unsigned char hi = static_cast<unsigned char>(v >> 8), lo = static_cast<unsigned char>(v);
+        const unsigned char hi = static_cast<unsigned char>(v >> 8);
+        const unsigned char lo = static_cast<unsigned char>(v);
         out.push_back(big_ ? hi : lo);
         out.push_back(big_ ? lo : hi);
     }
@@ -290,7 +292,8 @@ grownblock growexif(const unsigned char *payload, size_t n, const commentmaker &
         return toolarge();
     out.insert(out.end(), value.begin(), value.end());
     // What ran past the old end must not find the new bytes there.
-    if (refs.reach() <= out.size() - kIdent) return refused("value or IFD past the end of the data");
+    if (refs.reach() <= out.size() - kIdent)
+        return refused("value or IFD past the end of the data");
     return {std::move(out), {}};
 }
 

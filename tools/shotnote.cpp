@@ -81,7 +81,8 @@ size_t textlength(const char *text, const unsigned char *code) {
     const size_t bytes = strlen(text);
     if (!isunicodecode(code) || !utf8output()) return bytes;
     size_t chars = 0;
-    for (size_t i = 0; i < bytes; i++) chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    for (size_t i = 0; i < bytes; i++)
+        chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;  // not a continuation
     return chars;
 }
 
@@ -181,7 +182,8 @@ void pututf8(bytevec &out, uint32_t cp) {
 size_t utf16size(uint32_t cp) { return cp > 0xFFFF ? 4 : 2; }
 
 void putunit(bytevec &out, uint32_t unit, int bigendian) {
-    const unsigned char hi = static_cast<unsigned char>(unit >> 8), lo = static_cast<unsigned char>(unit);
+    const unsigned char hi = static_cast<unsigned char>(unit >> 8);
+    const unsigned char lo = static_cast<unsigned char>(unit);
     out.push_back(bigendian ? hi : lo);
     out.push_back(bigendian ? lo : hi);
 }
@@ -358,6 +360,10 @@ int comment(const char *fname, const picture &pic) {
 // docomment's answer for an Exif segment that is to be given a comment.
 constexpr int kAddHere = -1;
 
+// Whether a comment field is added for the -w text: an empty one would
+// only make a field without room for a later text.
+bool adding() { return com && *com; }
+
 // Shows or rewrites the comment of one Exif segment; kAddHere when the
 // segment may be given one (mayadd) and has none.
 int docomment(FILE *fp, const char *fname, long pos, const segbuf &buf, bool mayadd) {
@@ -366,7 +372,7 @@ int docomment(FILE *fp, const char *fname, long pos, const segbuf &buf, bool may
     if (!ps || !ps->props) {
         filemsg(fname, "couldn't find Exif properties");
         result = 1;
-    } else if (mayadd && com && !ps->findstd(TAG_USERCOMMENT)) {
+    } else if (mayadd && adding() && !ps->findstd(TAG_USERCOMMENT)) {
         result = kAddHere;
     } else {
         jpegsink sink(fp, pos, buf.data());
@@ -444,6 +450,13 @@ int addcomment(FILE *fp, const char *fname, const addition &seg) {
                        lengthandpayload(grown.payload));
 }
 
+// Whether the 9 bytes open an APP0 segment of JFIF: marker, length and
+// identifier ("JFIF" or "JFXX" and a NUL).
+bool isjfif(const unsigned char *head) {
+    return head[0] == 0xFF && head[1] == 0xE0 &&
+           (memcmp(head + 4, "JFIF", 5) == 0 || memcmp(head + 4, "JFXX", 5) == 0);
+}
+
 // Gives a JPEG without Exif data a new Exif segment holding the comment:
 // right after the start of image, and after the JFIF segments there, which
 // must come first.
@@ -455,8 +468,7 @@ int addexifblock(FILE *fp, const char *fname) {
         return 1;
     }
     uint64_t at = 2;
-    while (pread(fd, head, sizeof head, static_cast<off_t>(at)) == sizeof head && head[0] == 0xFF &&
-           head[1] == 0xE0 && (memcmp(head + 4, "JFIF", 5) == 0 || memcmp(head + 4, "JFXX", 5) == 0))
+    while (pread(fd, head, sizeof head, static_cast<off_t>(at)) == sizeof head && isjfif(head))
         at += 2 + ((head[2] << 8) | head[3]);
     const bytevec payload = newexifblock(addedvalue);
     if (payload.size() > kMaxApp1Payload) {
@@ -515,7 +527,7 @@ int doit(FILE *fp, const char *fname) {
         if (jpegscan(fp, marker, length, first) == 0) {
             if (add) return addcomment(fp, fname, *add);
             if (found) return result;
-            if (com) return addexifblock(fp, fname);
+            if (adding()) return addexifblock(fp, fname);
             filemsg(fname, "couldn't find Exif data");
             return 1;
         }
