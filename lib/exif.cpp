@@ -421,7 +421,21 @@ void exifversion(proprec &prop, const tiffctx &ctx, propset &ps) {
     text.num(ps.exifminor);
 }
 
-// A character-coded comment; false when it is not shown as ASCII text.
+constexpr unsigned char unicodecode[8] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
+
+// A UNICODE comment body: UCS-2 in the block's byte order unless a
+// byte-order mark opens it, up to its first NUL character.
+std::string unicodecomment(const unsigned char *p, size_t n, int bigendian) {
+    if (n >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE))) {
+        bigendian = p[0] == 0xFE;
+        p += 2;
+        n -= 2;
+    }
+    return utf16text(p, n, bigendian, 0xFFFD);
+}
+
+// A character-coded comment; false when it is not shown as text (a JIS,
+// undefined or unknown code).
 bool usercomment(proprec &prop, const tiffctx &ctx) {
     const tagdef *row = findtag(tags, TAG_USERCOMMENT);
     if (prop.count <= 7 || (prop.ftype != row->type && row->type != 0)) return false;
@@ -430,9 +444,13 @@ bool usercomment(proprec &prop, const tiffctx &ctx) {
 
     const commentcode *code = ucomment;
     while (code->code && memcmp(code->code, p, 8) != 0) code++;
-    if (code->type != TIFF_ASCII) return false;
-
-    std::string comment = cstring(p + 8, prop.count - 8);
+    std::string comment;
+    if (code->type == TIFF_ASCII)
+        comment = cstring(p + 8, prop.count - 8);
+    else if (code->code && memcmp(code->code, unicodecode, 8) == 0)
+        comment = unicodecomment(p + 8, prop.count - 8, ctx.bigendian);
+    else
+        return false;
     while (!comment.empty() && strchr(" \t\n\v\f\r", comment.back())) comment.pop_back();
     prop.level = comment.empty() ? LEVEL_VERBOSE : LEVEL_IMAGE;
     prop.text = std::move(comment);

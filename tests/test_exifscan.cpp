@@ -916,11 +916,28 @@ TEST_F(ScanTest, UserComment) {
         {"all white space cut at the end",
          [&](fx::Tiff &t) { t.undefined(0, 0x9286, comment(ascii, "  A b\t\n\r\v\f ")); },
          "  A b", LEVEL_IMAGE},
+        // UNICODE comments are decoded as 16-bit units in the block's byte
+        // order, blank units cut at the end.
         {"UNICODE",
          [&](fx::Tiff &t) {
-             t.undefined(0, 0x9286, comment(std::string("UNICODE\0", 8), "Hi      "));
+             fx::Bytes v = comment(std::string("UNICODE\0", 8), "");
+             for (char c : std::string("Hi   ")) {
+                 fx::Bytes unit = t.u16(static_cast<uint8_t>(c));
+                 v.insert(v.end(), unit.begin(), unit.end());
+             }
+             t.undefined(0, 0x9286, v);
          },
-         std::nullopt, LEVEL_UNKNOWN},
+         "Hi", LEVEL_IMAGE},
+        {"UNICODE of blanks",
+         [&](fx::Tiff &t) {
+             fx::Bytes v = comment(std::string("UNICODE\0", 8), "");
+             for (int i = 0; i < 2; i++) {
+                 fx::Bytes unit = t.u16(' ');
+                 v.insert(v.end(), unit.begin(), unit.end());
+             }
+             t.undefined(0, 0x9286, v);
+         },
+         "", LEVEL_VERBOSE},
         {"JIS",
          [&](fx::Tiff &t) {
              t.undefined(0, 0x9286, comment(std::string("JIS\0\0\0\0\0", 8), "Hi      "));

@@ -499,8 +499,29 @@ TEST(GpsComment, ProcessingMethodAndAreaReadLikeTheUserComment) {
     });
 }
 
+// UNICODE values are decoded like a UNICODE UserComment.
+TEST(GpsComment, UnicodeReadsLikeTheUserComment) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        Tiff u(big);
+        int h = u.addifd();
+        u.pointer(0, 0x8825, h);
+        fx::Bytes value = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
+        for (uint16_t unit : std::initializer_list<uint16_t>{'P', 'a', 'r', 0xE9, 's', ' '}) {
+            fx::Bytes b = u.u16(unit);
+            value.insert(value.end(), b.begin(), b.end());
+        }
+        u.undefined(h, 0x1C, value);
+        fx::TempDir dir;
+        fx::RunResult r = fx::run(SHOTINFO_BIN, {"-i", dir.write("g.jpg", fx::jpeg(u))});
+        EXPECT_EQ(parselisting(r.out), (std::vector<Line>{{'I', "GPS Area: Par\xE9s"}}));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 TEST(GpsComment, OtherCodesAreNotDecoded) {
-    for (const std::string &code : {std::string("UNICODE\0", 8), std::string("JIS\0\0\0\0\0", 8),
+    for (const std::string &code : {std::string("JIS\0\0\0\0\0", 8),
                                    std::string(8, '\0'), std::string("Unknown!")})
         for (bool big : {false, true}) {
             SCOPED_TRACE(code.c_str() + std::string(big ? " MM" : " II"));

@@ -722,8 +722,17 @@ TEST(ShotinfoTexts, GenericTextsAsPrinted) {
          fixed("Comment: "), ""},
         {"comment of 7 bytes", [](T &t) { t.undefined(0, 0x9286, comment(std::string("ASCII\0\0", 7), "")); },
          kUns, atoffset("Comment", 0x9286), ""},
-        {"UNICODE comment", [](T &t) { t.undefined(0, 0x9286, comment(std::string("UNICODE\0", 8), "H\0i\0")); },
-         kUns, atoffset("Comment", 0x9286), ""},
+        // A UNICODE comment is decoded in the block's byte order.
+        {"UNICODE comment",
+         [](T &t) {
+             fx::Bytes v = comment(std::string("UNICODE\0", 8), "");
+             for (uint16_t unit : std::initializer_list<uint16_t>{'H', 'i', ' '}) {
+                 fx::Bytes b = t.u16(unit);
+                 v.insert(v.end(), b.begin(), b.end());
+             }
+             t.undefined(0, 0x9286, v);
+         },
+         kImg, fixed("Comment: Hi"), ""},
         {"JIS comment", [](T &t) { t.undefined(0, 0x9286, comment(std::string("JIS\0\0\0\0\0", 8), "Hi")); }, kUns,
          atoffset("Comment", 0x9286), ""},
         {"undefined-code comment", [](T &t) { t.undefined(0, 0x9286, comment(std::string(8, '\0'), "Hi")); }, kUns,
