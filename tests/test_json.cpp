@@ -452,6 +452,57 @@ TEST(ClockTree, ListingSortsTheWholeTreeTogether) {
               "{\"file\":\"" + root + "/one/p.jpg\",\"time\":\"2005:03:01 11:00:00\",\"warnings\":[]}\n]\n");
 }
 
+TEST(NoteTree, CommentsOfEveryPictureFound) {
+    fx::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string root = dir.path() + "/pics";
+    fs::create_directories(root + "/a");
+    fs::create_directories(root + "/b");
+    const fx::Bytes pic = fx::samplepicture();
+    dir.write("pics/a/p.jpg", pic);
+    dir.write("pics/b/p.jpg", pic);
+    dir.write("pics/b/notes.txt", fx::Bytes{'h', 'i'});
+    const std::string note = SHOTNOTE_BIN;
+    fx::RunResult r = fx::run(note, {"-r", root});
+    EXPECT_EQ(r.out, root + "/a/p.jpg: Harbour at dawn\n" + root + "/b/p.jpg: Harbour at dawn\n");
+    EXPECT_EQ(r.status, 0);
+    // One folder counts as several files: each line is named.
+    fx::RunResult one = fx::run(note, {"-r", root + "/a"});
+    EXPECT_EQ(one.out, root + "/a/p.jpg: Harbour at dawn\n");
+    // Written, each picture is asked about as a named one is.
+    fx::RunResult w = fx::run(note, {"-r", "-w", "Dusk", root}, "y\nn\n");
+    EXPECT_EQ(w.err, "overwrite comment in " + root + "/a/p.jpg? (y/n [n]) overwrite comment in " + root +
+                         "/b/p.jpg? (y/n [n]) not overwritten\n");
+    EXPECT_EQ(fx::run(note, {"-r", root}).out, root + "/a/p.jpg: Dusk\n" + root + "/b/p.jpg: Harbour at dawn\n");
+}
+
+TEST(LongOptions, HelpAndVersionOfEveryProgram) {
+    struct Case {
+        std::string program, name;
+    } cases[] = {{kInfo, "shotinfo"}, {kClock, "shotclock"}, {SHOTNOTE_BIN, "shotnote"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::RunResult help = fx::run(c.program, {"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        // The usage text a wrong option prints, on standard output.
+        fx::RunResult wrong = fx::run(c.program, {"-Z"});
+        EXPECT_EQ(wrong.status, 1);
+        EXPECT_EQ(wrong.err, c.program + ": invalid option -- 'Z'\n" + help.out);
+        EXPECT_EQ(help.out.rfind("Usage: " + c.program + " [options]", 0), 0u);
+        EXPECT_NE(help.out.find("  -r\tDescend into folders.\n"), std::string::npos);
+
+        fx::RunResult version = fx::run(c.program, {"--version"});
+        EXPECT_EQ(version.out, c.name + " 1.00\n");
+        EXPECT_EQ(version.err, "");
+        EXPECT_EQ(version.status, 0);
+
+        fx::RunResult unknown = fx::run(c.program, {"--colour"});
+        EXPECT_EQ(unknown.status, 1);
+        EXPECT_EQ(unknown.err, c.program + ": unrecognized option '--colour'\n" + help.out);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The real pictures.
 

@@ -38,7 +38,8 @@ const std::string kUsage =
     "  -n\tAnswer 'no' to any confirmation prompts.\n"
     "  -v\tBe verbose about comment information.\n"
     "  -w\tSet comment to provided string.\n"
-    "  -s\tSet delimiter to provided string (default: \": \").\n";
+    "  -s\tSet delimiter to provided string (default: \": \").\n"
+    "  -r\tDescend into folders.\n";
 
 // A comment value of count bytes: the code, the text, then the filler.
 fx::Bytes commentvalue(const fx::Bytes &code, const std::string &text, size_t count,

@@ -2,6 +2,7 @@
 // blanks it with zero bytes, in place; a JPEG without a comment field is
 // given one.
 #include <sys/stat.h>
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "container.h"
 #include "exif.h"
 #include "exifgrow.h"
+#include "operands.h"
 #include "programs.h"
 #include "toolio.h"
 
@@ -38,19 +40,22 @@ constexpr unsigned char unicodecode[CODELEN] = {'U', 'N', 'I', 'C', 'O', 'D', 'E
 // An APP1 payload that does not open with this belongs to another application.
 constexpr unsigned char exifid[6] = {'E', 'x', 'i', 'f', 0, 0};
 
-[[noreturn]] void usage() {
-    fprintf(stderr, "Usage: %s [options] [-w string] file ...\n", progname);
-    fprintf(stderr, "Displays or sets Exif comment in the specified files.\n");
-    fprintf(stderr, "Version: %s\n\n", version);
-    fprintf(stderr, "Available options:\n");
-    fprintf(stderr, "  -b\tOverwrite the comment tag with zeros.\n");
-    fprintf(stderr, "  -f\tAnswer 'yes' to any confirmation prompts.\n");
-    fprintf(stderr, "  -i\tConfirm overwrites (default).\n");
-    fprintf(stderr, "  -n\tAnswer 'no' to any confirmation prompts.\n");
-    fprintf(stderr, "  -v\tBe verbose about comment information.\n");
-    fprintf(stderr, "  -w\tSet comment to provided string.\n");
-    fprintf(stderr, "  -s\tSet delimiter to provided string (default: \": \").\n");
-    exifexit(1);
+// The usage text, on standard error for a wrong command line (status 1) or
+// on standard output when asked for (status 0).
+[[noreturn]] void usage(FILE *out = stderr, int status = 1) {
+    fprintf(out, "Usage: %s [options] [-w string] file ...\n", progname);
+    fprintf(out, "Displays or sets Exif comment in the specified files.\n");
+    fprintf(out, "Version: %s\n\n", version);
+    fprintf(out, "Available options:\n");
+    fprintf(out, "  -b\tOverwrite the comment tag with zeros.\n");
+    fprintf(out, "  -f\tAnswer 'yes' to any confirmation prompts.\n");
+    fprintf(out, "  -i\tConfirm overwrites (default).\n");
+    fprintf(out, "  -n\tAnswer 'no' to any confirmation prompts.\n");
+    fprintf(out, "  -v\tBe verbose about comment information.\n");
+    fprintf(out, "  -w\tSet comment to provided string.\n");
+    fprintf(out, "  -s\tSet delimiter to provided string (default: \": \").\n");
+    fprintf(out, "  -r\tDescend into folders.\n");
+    exifexit(status);
 }
 
 bool writemode() { return bflag || com; }
@@ -586,9 +591,20 @@ void shotnote_reset() {
 int shotnote_main(int argc, char **argv) {
     progname = argv[0];
     debug = 0;
+    bool recurse = false;
+    enum { OPT_HELP = 256, OPT_VERSION };
+    static const option longopts[] = {
+        {"help", no_argument, nullptr, OPT_HELP},
+        {"version", no_argument, nullptr, OPT_VERSION},
+        {nullptr, 0, nullptr, 0},
+    };
     int c;
-    while ((c = getopt(argc, argv, "bfinvw:s:")) != -1) {
+    while ((c = getopt_long(argc, argv, "bfinvw:s:r", longopts, nullptr)) != -1) {
         switch (c) {
+        case OPT_HELP: usage(stdout, 0);
+        case OPT_VERSION:
+            printf("shotnote %s\n", version);
+            return 0;
         case 'b': bflag = 1; break;
         case 'f': iflag = 0; break;
         case 'i': iflag = 1; break;
@@ -596,6 +612,7 @@ int shotnote_main(int argc, char **argv) {
             nflag = 1;
             iflag = 1;
             break;
+        case 'r': recurse = true; break;
         case 'v': vflag = 1; break;
         case 'w': com = optarg; break;
         case 's': delim = optarg; break;
@@ -606,19 +623,28 @@ int shotnote_main(int argc, char **argv) {
     argv += optind;
     if (argc == 0) usage();
 
+    operands files(argv, argc, recurse);
     bool display = !writemode();
     int status = 0;
     fnum = 0;
-    for (int i = 0; i < argc; i++) {
-        const char *fname = argv[i];
+    operand op;
+    while (files.next(op)) {
+        const char *fname = op.name.c_str();
+        if (op.error) {
+            exifwarn2(strerror(op.error), fname);
+            status = 1;
+            continue;
+        }
         openfile fp(jpegopen(fname, display ? "rb" : "r+b"));
         if (!fp) {
             exifwarn2(strerror(errno), fname);
             status = 1;
             continue;
         }
+        // Files found in folders that are no pictures are passed over.
+        if (op.found && !formats::ispicture(fp.get())) continue;
         fnum++;
-        if (argc == 1) {
+        if (!files.several()) {
             status = readpicture(fp.get(), fname, false);
         } else {
             if (display) {
