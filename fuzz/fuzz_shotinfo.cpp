@@ -1,8 +1,16 @@
-// libFuzzer target: the whole of shotinfo on a JPEG byte stream (marker
-// walk, every Exif block with every maker's interpreter, the printing of
-// every level), once as a listing of all levels and once with the parse
-// trace.
+// libFuzzer target: the whole of shotinfo on a picture of any container
+// (the walk, every Exif block with every maker's interpreter, the printing
+// of every level), once as a listing of all levels, once with the parse
+// trace, and once as JSON, whose output must be one valid JSON text.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "exif.h"
 #include "harness.h"
@@ -10,10 +18,31 @@
 
 namespace {
 
-// The process's scratch file, removed when the process ends.
+// The process's scratch files, removed when the process ends.
 fuzz::Scratch &scratch() {
     static fuzz::Scratch file("in.jpg");
     return file;
+}
+fuzz::Scratch &output() {
+    static fuzz::Scratch file("out.json");
+    return file;
+}
+
+// Runs shotinfo with its standard output in the output scratch file, and
+// returns what it wrote.
+std::string runcaptured(const std::vector<std::string> &args, int &status) {
+    fflush(stdout);
+    const int saved = dup(1);
+    const int out = open(output().path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (saved < 0 || out < 0) abort();
+    dup2(out, 1);
+    close(out);
+    status = fuzz::runprogram(shotinfo_main, shotinfo_reset, args);
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::ifstream f(output().path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 }  // namespace
@@ -21,6 +50,7 @@ fuzz::Scratch &scratch() {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::setup();
     scratch();
+    output();
     return 0;
 }
 
@@ -31,5 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                       {"shotinfo", opts, "-s", " = ", scratch().path()});
         if (status != 0 && status != 1) abort();
     }
+    int status = 0;
+    const std::string json = runcaptured({"shotinfo", "-j", "-au", scratch().path()}, status);
+    if (status != 0 && status != 1) abort();
+    if (!nlohmann::json::accept(json)) abort();
     return 0;
 }
