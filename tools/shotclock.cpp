@@ -22,6 +22,7 @@
 #include "exif.h"
 #include "json.h"
 #include "operands.h"
+#include "readahead.h"
 #include "programs.h"
 #include "timevary.h"
 #include "toolio.h"
@@ -51,12 +52,33 @@ constexpr tsdef timestamps[] = {
 constexpr size_t kStampSize = 20;
 constexpr size_t kStampLen = kStampSize - 1;
 
+// A file of the listing.  Its name, and with -j its texts, are kept in
+// arenas shared by all entries: a listing of many files holds little more
+// than their names.
 struct listent {
-    std::string file;
+    uint32_t name = 0;     // in the names
     time_t stamp = 0;
-    std::string time;      // the stored text of the timestamp it is listed by
-    bool timed = false;    // it has one
-    jsonbuffer warnings;   // with -j: the items of its array of warnings
+    bool timed = false;    // it has a timestamp to be listed by
+    uint32_t time = 0, timeend = 0;  // -j: the stored text of that timestamp, in the texts
+    uint32_t warnings = 0, warnend = 0;  // -j: the items of its array of warnings
+};
+
+// The arenas of the listing.
+struct listtexts {
+    std::vector<char> names;  // each name with its NUL
+    jsonbuffer json;          // -j: timestamps and warnings, JSON-escaped
+
+    uint32_t addname(const std::string &n) {
+        const uint32_t at = static_cast<uint32_t>(names.size());
+        names.insert(names.end(), n.c_str(), n.c_str() + n.size() + 1);
+        return at;
+    }
+    const char *name(const listent &e) const { return names.data() + e.name; }
+    void clear() {
+        names.clear();
+        names.shrink_to_fit();
+        json.clear();
+    }
 };
 
 int iflag = 1;
@@ -72,6 +94,7 @@ std::tm dtime{};
 const char *baddate = nullptr;  // the first -d that is no date
 const char *fname = "";
 std::vector<listent> lorder;
+listtexts ltexts;
 const char *version = "1.00";
 
 // Messages and questions go to standard error, after whatever standard
@@ -88,11 +111,16 @@ void say(const char *fmt, ...) {
 // With -l -j, the warnings of the file being listed are kept for it.
 void keepwarning(const char *msg, const char *detail) {
     if (lorder.empty()) return;
-    jsonbuffer &w = lorder.back().warnings;
-    if (w.size()) w.raw(',');
+    listent &e = lorder.back();
+    jsonbuffer &w = ltexts.json;
+    // A file's warnings come while it is read, after its name: they are the
+    // last bytes of the arena.
+    if (e.warnend == 0) e.warnings = e.warnend = static_cast<uint32_t>(w.size());
+    if (e.warnend != e.warnings) w.raw(',');
     std::string text = msg;
     if (detail) text = text + " (" + detail + ")";
     w.string(text.data(), text.size());
+    e.warnend = static_cast<uint32_t>(w.size());
 }
 
 // A message about the file being read, "FILE: msg"; with -l -j also kept
@@ -393,14 +421,17 @@ int listts(const picture &pic, listent &ent) {
         if (std::optional<time_t> t = domktime(tm)) {
             ent.stamp = *t;
             ent.timed = true;
-            if (jflag) ent.time = *prop->text;
+            if (jflag) {
+                ent.time = static_cast<uint32_t>(ltexts.json.size());
+                ltexts.json.string(prop->text->data(), prop->text->size());
+                ent.timeend = static_cast<uint32_t>(ltexts.json.size());
+            }
             return 0;
         }
     }
     exifwarn("no timestamp available");
     ent.stamp = 0;
     ent.timed = false;
-    ent.time.clear();
     return 1;
 }
 
@@ -497,24 +528,27 @@ void printlisting() {
     std::stable_sort(lorder.begin(), lorder.end(),
                      [](const listent &a, const listent &b) { return lcomp(a, b) < 0; });
     if (!jflag) {
-        for (const listent &e : lorder) printf("%s\n", e.file.c_str());
+        for (const listent &e : lorder) printf("%s\n", ltexts.name(e));
         lorder.clear();
+        ltexts.clear();
         return;
     }
     jsonbuffer out;
     out.raw("[\n");
+    const char *arena = ltexts.json.data();
     for (size_t i = 0; i < lorder.size(); i++) {
         const listent &e = lorder[i];
         if (i) out.raw(",\n");
         out.raw("{\"file\":");
-        out.string(e.file.data(), e.file.size());
+        out.string(ltexts.name(e));
         out.raw(",\"time\":");
-        if (e.timed)
-            out.string(e.time.data(), e.time.size());
-        else
+        if (e.timed) {
+            out.raw(arena + e.time, e.timeend - e.time);
+        } else {
             out.raw("null");
+        }
         out.raw(",\"warnings\":[");
-        out.raw(e.warnings.data(), e.warnings.size());
+        out.raw(arena + e.warnings, e.warnend - e.warnings);
         out.raw("]}");
         fwrite_unlocked(out.data(), 1, out.size(), stdout);
         out.clear();
@@ -522,11 +556,13 @@ void printlisting() {
     out.raw(lorder.empty() ? "]\n" : "\n]\n");
     fwrite_unlocked(out.data(), 1, out.size(), stdout);
     lorder.clear();
+    ltexts.clear();
 }
 
 }  // namespace
 
 void shotclock_reset() {
+    ltexts.clear();
     iflag = 1;
     jflag = lflag = qflag = wflag = ttags = 0;
     messagehook = nullptr;
@@ -616,8 +652,12 @@ int shotclock_main(int argc, char **argv) {
     // Every file named or found but the first is set apart by a blank
     // line, whether or not the ones before could be read.
     bool first = true;
+    // Only what is shown or listed is read ahead: a file about to be
+    // rewritten is read at its turn.
+    readahead ahead(files, files.several() && !wflag ? readahead::depthfromenv() : 1);
     operand op;
-    while (files.next(op)) {
+    const headcopy *head;
+    while (ahead.next(op, head)) {
         fname = op.name.c_str();
         const bool firstfile = first;
         first = false;
@@ -631,7 +671,8 @@ int shotclock_main(int argc, char **argv) {
         // Once the report of what was rewritten is being lost, no further
         // file is rewritten.
         if (wflag) flushstdout();
-        openfile fp(jpegopen(fname, wflag ? "r+b" : "rb"));
+        openfile fp(head ? memopen(*head) : nullptr);
+        if (!fp) fp.reset(jpegopen(fname, wflag ? "r+b" : "rb"));
         if (!fp) {
             exifwarn2(strerror(errno), fname);
             status = 1;
@@ -642,7 +683,7 @@ int shotclock_main(int argc, char **argv) {
         if (files.several() && !lflag && !qflag) printf("%s%s:\n", firstfile ? "" : "\n", fname);
         if (lflag) {
             lorder.emplace_back();
-            lorder.back().file = op.name;
+            lorder.back().name = ltexts.addname(op.name);
             if (jflag) messagehook = keepwarning;
         }
         try {

@@ -16,6 +16,7 @@
 #include "exif.h"
 #include "json.h"
 #include "operands.h"
+#include "readahead.h"
 #include "programs.h"
 
 namespace {
@@ -449,15 +450,18 @@ int readall(operands &files, int mask, int lens) {
                       : readpicture(stdin, "-", false, mask, lens);
     }
     fnum = 0;
+    readahead ahead(files, files.several() ? readahead::depthfromenv() : 1);
     operand op;
-    while (files.next(op)) {
+    const headcopy *head;
+    while (ahead.next(op, head)) {
         const char *fname = op.name.c_str();
         if (op.error) {
             unreadable(op.error, fname);
             status = 1;
             continue;
         }
-        openfile fp(jpegopen(fname, "rb"));
+        openfile fp(head ? memopen(*head) : nullptr);
+        if (!fp) fp.reset(jpegopen(fname, "rb"));
         if (!fp) {
             unreadable(errno, fname);
             status = 1;

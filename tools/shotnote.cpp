@@ -18,6 +18,7 @@
 #include "exif.h"
 #include "exifgrow.h"
 #include "operands.h"
+#include "readahead.h"
 #include "programs.h"
 #include "toolio.h"
 
@@ -627,15 +628,20 @@ int shotnote_main(int argc, char **argv) {
     bool display = !writemode();
     int status = 0;
     fnum = 0;
+    // Only comments shown are read ahead: a file about to be rewritten is
+    // read at its turn.
+    readahead ahead(files, files.several() && display ? readahead::depthfromenv() : 1);
     operand op;
-    while (files.next(op)) {
+    const headcopy *head;
+    while (ahead.next(op, head)) {
         const char *fname = op.name.c_str();
         if (op.error) {
             exifwarn2(strerror(op.error), fname);
             status = 1;
             continue;
         }
-        openfile fp(jpegopen(fname, display ? "rb" : "r+b"));
+        openfile fp(head ? memopen(*head) : nullptr);
+        if (!fp) fp.reset(jpegopen(fname, display ? "rb" : "r+b"));
         if (!fp) {
             exifwarn2(strerror(errno), fname);
             status = 1;

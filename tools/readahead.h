@@ -1,0 +1,82 @@
+// Reading ahead: while the program reads one file, a few threads already
+// read the first bytes of the files after it, so that on a cold archive
+// the device has many reads in flight instead of one.  The program gets,
+// for each file in turn, either a copy of every byte its reading of that
+// file will take (a JPEG's segments through the start of scan, or a small
+// file whole), or nothing: then it opens and reads the file as always, and
+// meets any error at the same point as always.  So the output, messages
+// and statuses are those of reading one file after the other.
+//
+// Only regular files are read ahead; a reader never allocates (the
+// buffers are made once), and any failure of a reader is "not read ahead".
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "operands.h"
+
+// A file's first bytes, read ahead.
+struct headcopy {
+    const unsigned char *data;
+    size_t size;
+};
+
+class readahead {
+public:
+    // depth: how many files may be queued at once; 1 reads nothing ahead.
+    readahead(operands &files, size_t depth);
+    ~readahead();
+    readahead(const readahead &) = delete;
+    readahead &operator=(const readahead &) = delete;
+
+    // The next operand, and its bytes when they were read ahead (null:
+    // open it as always); they stay valid until the next call.
+    bool next(operand &op, const headcopy *&head);
+
+    // The depth the environment asks for (SHOT_READAHEAD), else the
+    // default; at least 1.
+    static size_t depthfromenv();
+    static constexpr size_t kDefaultDepth = 64;
+
+private:
+    struct slot;
+    void fill();
+    void work();
+    void spawn();
+
+    operands &files_;
+    size_t depth_;
+    std::vector<std::unique_ptr<slot>> slots_;
+    std::vector<std::thread> readers_;
+    // The program's thread fills slots and reads them in order; readers
+    // take the queued ones in order.  Slots go to readers through tail_
+    // and back through each slot's state, without a lock; the lock and
+    // its conditions serve only a side that has nothing to do.
+    std::mutex mu_;
+    std::condition_variable work_, done_;
+    size_t head_ = 0;                   // the slot the program reads next
+    std::atomic<size_t> tail_{0};       // one past the last slot filled
+    std::atomic<size_t> nextread_{0};   // the next slot a reader takes
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> idle_{0};          // readers waiting for work
+    std::atomic<bool> waiting_{false};  // the program waits for a slot
+    bool ended_ = false;                // no more operands
+    bool inuse_ = false;                // the program holds slot head_ - 1
+    headcopy given_{};
+};
+
+// A stream over bytes read ahead, read as the file itself would be.
+FILE *memopen(const headcopy &head);
+
+// How many of the bytes a JPEG's marker walk through the start of scan
+// takes from the start of b, or 0 when the n bytes do not show it.
+size_t jpegheadlength(const unsigned char *b, size_t n);
