@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,11 +15,9 @@
 namespace {
 
 // The bytes kept of one file: enough for the segments before the scan of
-// most pictures.  A file that needs more is read on into a reader's
-// scratch buffer (so that its bytes are in the page cache at its turn)
-// and then read as always.
+// most pictures.  A file that needs more is asked of the kernel to be
+// read into the page cache for its turn, and then read as always.
 constexpr size_t kSlotBytes = 16 << 10;
-constexpr size_t kScratchBytes = 64 << 10;
 constexpr uint64_t kWarmLimit = 256 << 10;
 // Readers: two to start with, which keep up with the program when the
 // files are in the page cache (more only contend for the kernel's locks);
@@ -47,15 +46,21 @@ ssize_t readat(int fd, unsigned char *p, size_t n, uint64_t off) {
 
 // The walk of the program's JPEG scanner (lib/jpeg.cpp), step for step:
 // where it stops, having taken every byte before that point.
-size_t jpegheadlength(const unsigned char *b, size_t n) {
+size_t jpegheadlength(const unsigned char *b, size_t n, size_t *resume) {
+    if (resume) *resume = 0;
     if (n < 2 || b[0] != 0xFF || b[1] != 0xD8) return 0;
     size_t pos = 2;
     auto length = [&](size_t at) { return (size_t{b[at]} << 8) | b[at + 1]; };
     for (;;) {
+        const size_t segment = pos;
+        if (resume && pos < n && b[pos] == 0xFF) *resume = segment;
         // A marker: bytes up to a 0xFF skipped, then the 0xFF bytes.
         while (pos < n && b[pos] != 0xFF) pos++;
         while (pos < n && b[pos] == 0xFF) pos++;
-        if (pos >= n) return 0;
+        if (pos >= n) {
+            if (resume && segment >= n) *resume = segment;
+            return 0;
+        }
         const int m = b[pos++];
         if (m == 0xD9 || m == 0xDA) return pos;  // end of image, start of scan
         if (pos + 2 > n) return 0;
@@ -68,10 +73,35 @@ size_t jpegheadlength(const unsigned char *b, size_t n) {
             const size_t components = b[pos + 7];
             if (len - 2 != components * 3 + 6) return pos + 8;
         }
-        if (pos + len > n) return 0;
+        if (pos + len > n) {
+            if (resume) *resume = pos + len;
+            return 0;
+        }
         pos += len;
     }
 }
+
+namespace {
+
+// Brings the rest of a JPEG's head into the page cache for its turn: the
+// walk goes on from `from` with a read of each marker, then the bytes up
+// to the start of scan are read, into buf, which they overwrite.
+void warmhead(int fd, uint64_t from, unsigned char *buf, size_t size) {
+    uint64_t pos = from, end = 0;
+    unsigned char hdr[4];
+    while (pos < kWarmLimit && readat(fd, hdr, 4, pos) == 4 && hdr[0] == 0xFF) {
+        if (hdr[1] == 0xDA || hdr[1] == 0xD9) {
+            end = pos + 2;
+            break;
+        }
+        pos += 2 + ((uint64_t{hdr[2]} << 8) | hdr[3]);
+    }
+    if (end == 0) end = std::min<uint64_t>(pos, kWarmLimit);
+    for (uint64_t off = size; off < end; off += size)
+        if (readat(fd, buf, size, off) <= 0) break;
+}
+
+}  // namespace
 
 FILE *memopen(const headcopy &head) {
     // A stream over no bytes at all cannot be made; the copy is never empty.
@@ -86,7 +116,7 @@ struct readahead::slot {
     std::atomic<int> state{done};
     bool ready = false;
     size_t size = 0;
-    std::unique_ptr<unsigned char[]> buf;
+    unsigned char *buf = nullptr;  // lent while it is in the window
 };
 
 size_t readahead::depthfromenv() {
@@ -101,11 +131,17 @@ size_t readahead::depthfromenv() {
 readahead::readahead(operands &files, size_t depth) : files_(files), depth_(depth) {
     if (depth_ <= 1) return;
     slots_.reserve(depth_);
-    for (size_t i = 0; i < depth_; i++) {
-        slots_.push_back(std::make_unique<slot>());
-        slots_.back()->buf.reset(new unsigned char[kSlotBytes]);
-    }
+    for (size_t i = 0; i < depth_; i++) slots_.push_back(std::make_unique<slot>());
+    grow(std::min(depth_, kFirstWindow));
     for (size_t i = 0; i < kFirstReaders; i++) spawn();
+}
+
+// More buffers, up to n in all.
+void readahead::grow(size_t n) {
+    while (buffers_.size() < n) {
+        buffers_.emplace_back(new unsigned char[kSlotBytes]);
+        free_.push_back(buffers_.back().get());
+    }
 }
 
 readahead::~readahead() {
@@ -130,13 +166,15 @@ void readahead::spawn() {
 void readahead::fill() {
     size_t tail = tail_.load(std::memory_order_relaxed);
     const size_t before = tail;
-    while (!ended_ && tail - head_ < depth_) {
+    while (!ended_ && tail - head_ < depth_ && !free_.empty()) {
         operand op;
         if (!files_.next(op)) {
             ended_ = true;
             break;
         }
         slot &s = *slots_[tail % depth_];
+        s.buf = free_.back();
+        free_.pop_back();
         s.op = std::move(op);
         s.ready = false;
         s.size = 0;
@@ -152,8 +190,7 @@ void readahead::fill() {
 
 // Reads one file's first bytes into its slot.  Everything that is not a
 // complete copy leaves the file to be read at its turn.
-void readcopy(const std::string &name, unsigned char *buf, bool &ready, size_t &size,
-              unsigned char *scratch) {
+void readcopy(const std::string &name, unsigned char *buf, bool &ready, size_t &size) {
     ready = false;
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
@@ -172,8 +209,9 @@ void readcopy(const std::string &name, unsigned char *buf, bool &ready, size_t &
         const size_t n = static_cast<size_t>(got);
         // The file is whole when it holds no more than was read.
         const bool whole = n == static_cast<uint64_t>(st.st_size) && n < kSlotBytes;
+        size_t resume = 0;
         if (buf[0] == 0xFF) {
-            if (const size_t head = jpegheadlength(buf, n)) {
+            if (const size_t head = jpegheadlength(buf, n, &resume)) {
                 ready = true;
                 size = head;
             }
@@ -183,15 +221,16 @@ void readcopy(const std::string &name, unsigned char *buf, bool &ready, size_t &
         }
         // A longer head is brought into the page cache for its turn.
         if (!ready && !whole) {
-            for (uint64_t off = kSlotBytes; off < kWarmLimit; off += kScratchBytes)
-                if (readat(fd, scratch, kScratchBytes, off) < static_cast<ssize_t>(kScratchBytes)) break;
+            if (resume)
+                warmhead(fd, resume, buf, kSlotBytes);
+            else
+                posix_fadvise(fd, kSlotBytes, kWarmLimit - kSlotBytes, POSIX_FADV_WILLNEED);
         }
     }
     close(fd);
 }
 
 void readahead::work() {
-    std::unique_ptr<unsigned char[]> scratch(new unsigned char[kScratchBytes]);
     for (;;) {
         size_t i = nextread_.load();
         if (i >= tail_.load(std::memory_order_acquire)) {
@@ -209,7 +248,7 @@ void readahead::work() {
         if (s.state.load(std::memory_order_acquire) != slot::queued) continue;
         bool ready = false;
         size_t size = 0;
-        readcopy(s.op.name, s.buf.get(), ready, size, scratch.get());
+        readcopy(s.op.name, s.buf, ready, size);
         s.ready = ready;
         s.size = size;
         s.state.store(slot::done);
@@ -224,12 +263,15 @@ bool readahead::next(operand &op, const headcopy *&head) {
     head = nullptr;
     if (depth_ <= 1) return files_.next(op);
     if (inuse_) {
+        slot &done = *slots_[head_ % depth_];
+        free_.push_back(done.buf);
+        done.buf = nullptr;
         head_++;
         inuse_ = false;
     }
     // The window is filled up again once half of it is read: the readers
     // are woken once for many files, not once for each.
-    if (tail_.load(std::memory_order_relaxed) - head_ <= depth_ / 2) fill();
+    if (2 * free_.size() >= buffers_.size() || head_ == tail_.load(std::memory_order_relaxed)) fill();
     if (head_ == tail_.load(std::memory_order_relaxed)) return false;
     slot &s = *slots_[head_ % depth_];
     if (s.state.load(std::memory_order_acquire) != slot::done) {
@@ -240,13 +282,16 @@ bool readahead::next(operand &op, const headcopy *&head) {
             done_.wait(lock, [&] { return s.state.load() == slot::done; });
             waiting_ = false;
         }
-        // A long wait is the device's: more reads in flight help.
-        if (std::chrono::steady_clock::now() - start > kLongWait && readers_.size() < kMostReaders)
-            spawn();
+        // A long wait is the device's: more reads in flight help, as many
+        // again as there are, in the widest window.
+        if (std::chrono::steady_clock::now() - start > kLongWait) {
+            for (size_t n = readers_.size(); n > 0 && readers_.size() < kMostReaders; n--) spawn();
+            grow(depth_);
+        }
     }
     op = s.op;
     if (s.ready) {
-        given_ = {s.buf.get(), s.size};
+        given_ = {s.buf, s.size};
         head = &given_;
     }
     inuse_ = true;

@@ -33,6 +33,8 @@ struct headcopy {
 class readahead {
 public:
     // depth: how many files may be queued at once; 1 reads nothing ahead.
+    // Fewer are, with as few buffers, until the program has had to wait
+    // long for the readers: then the window grows to depth.
     readahead(operands &files, size_t depth);
     ~readahead();
     readahead(const readahead &) = delete;
@@ -45,17 +47,23 @@ public:
     // The depth the environment asks for (SHOT_READAHEAD), else the
     // default; at least 1.
     static size_t depthfromenv();
-    static constexpr size_t kDefaultDepth = 64;
+    static constexpr size_t kDefaultDepth = 128;
+    static constexpr size_t kFirstWindow = 32;
 
 private:
     struct slot;
     void fill();
     void work();
     void spawn();
+    void grow(size_t n);
 
     operands &files_;
     size_t depth_;
     std::vector<std::unique_ptr<slot>> slots_;
+    // The buffers of the slots in the window: made by the program's thread
+    // as the window grows, and lent to one slot at a time.
+    std::vector<std::unique_ptr<unsigned char[]>> buffers_;
+    std::vector<unsigned char *> free_;
     std::vector<std::thread> readers_;
     // The program's thread fills slots and reads them in order; readers
     // take the queued ones in order.  Slots go to readers through tail_
@@ -78,5 +86,7 @@ private:
 FILE *memopen(const headcopy &head);
 
 // How many of the bytes a JPEG's marker walk through the start of scan
-// takes from the start of b, or 0 when the n bytes do not show it.
-size_t jpegheadlength(const unsigned char *b, size_t n);
+// takes from the start of b, or 0 when the n bytes do not show it; then
+// `resume`, when not null, is where the walk's next marker lies, past the
+// last whole segment (0 when the bytes are not a regular walk).
+size_t jpegheadlength(const unsigned char *b, size_t n, size_t *resume = nullptr);
