@@ -118,7 +118,7 @@ bool operands::next(operand &out) {
             }
             continue;
         }
-        out = {arg, false, 0};
+        out = {arg, false, 0, arg};
         return true;
     }
 }

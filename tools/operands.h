@@ -15,6 +15,7 @@ struct operand {
     std::string name;
     bool found = false;  // found in a folder: handled only when it is a picture
     int error = 0;       // a folder that could not be read: its errno
+    const char *arg = nullptr;  // the command line's own text of an operand
 };
 
 class operands {

@@ -26,6 +26,7 @@ constexpr uint64_t kWarmLimit = 256 << 10;
 constexpr size_t kFirstReaders = 2;
 constexpr size_t kMostReaders = 32;
 constexpr auto kLongWait = std::chrono::microseconds(200);
+constexpr int kLongWaitsToGrow = 4;
 
 bool issof(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
@@ -283,10 +284,11 @@ bool readahead::next(operand &op, const headcopy *&head) {
             waiting_ = false;
         }
         // A long wait is the device's: more reads in flight help, as many
-        // again as there are, in the widest window.
+        // again as there are; a few such waits (not one a busy machine may
+        // cause) open the widest window.
         if (std::chrono::steady_clock::now() - start > kLongWait) {
             for (size_t n = readers_.size(); n > 0 && readers_.size() < kMostReaders; n--) spawn();
-            grow(depth_);
+            if (++longwaits_ >= kLongWaitsToGrow) grow(depth_);
         }
     }
     op = s.op;

@@ -48,7 +48,7 @@ public:
     // default; at least 1.
     static size_t depthfromenv();
     static constexpr size_t kDefaultDepth = 128;
-    static constexpr size_t kFirstWindow = 32;
+    static constexpr size_t kFirstWindow = 48;
 
 private:
     struct slot;
@@ -79,6 +79,7 @@ private:
     std::atomic<bool> waiting_{false};  // the program waits for a slot
     bool ended_ = false;                // no more operands
     bool inuse_ = false;                // the program holds slot head_ - 1
+    int longwaits_ = 0;                 // waits long enough to be the device's
     headcopy given_{};
 };
 

@@ -52,31 +52,47 @@ constexpr tsdef timestamps[] = {
 constexpr size_t kStampSize = 20;
 constexpr size_t kStampLen = kStampSize - 1;
 
-// A file of the listing.  Its name, and with -j its texts, are kept in
-// arenas shared by all entries: a listing of many files holds little more
-// than their names.
+// A file of the listing: its name (the command line's own, or a copy of a
+// name found in a folder) and the calendar time it is listed by.  With -j
+// its texts are kept beside it, by its place in the list.
 struct listent {
-    uint32_t name = 0;     // in the names
+    const char *name = nullptr;
     time_t stamp = 0;
-    bool timed = false;    // it has a timestamp to be listed by
-    uint32_t time = 0, timeend = 0;  // -j: the stored text of that timestamp, in the texts
-    uint32_t warnings = 0, warnend = 0;  // -j: the items of its array of warnings
+    uint32_t index = 0;  // its place in the order read
 };
 
-// The arenas of the listing.
-struct listtexts {
-    std::vector<char> names;  // each name with its NUL
-    jsonbuffer json;          // -j: timestamps and warnings, JSON-escaped
+// What -j lists of a file besides its name, JSON-escaped in one arena.
+struct listjson {
+    bool timed = false;  // it has a timestamp to be listed by
+    uint32_t time = 0, timeend = 0;      // the stored text of that timestamp
+    uint32_t warnings = 0, warnend = 0;  // the items of its array of warnings
+};
 
-    uint32_t addname(const std::string &n) {
-        const uint32_t at = static_cast<uint32_t>(names.size());
-        names.insert(names.end(), n.c_str(), n.c_str() + n.size() + 1);
+// The names found in folders, in chunks that never move, and the texts of
+// -j: a listing of many files holds little more than their names.
+struct listtexts {
+    std::vector<std::unique_ptr<char[]>> chunks;
+    size_t used = 0, room = 0;
+    std::vector<listjson> entries;  // -j, by place in the order read
+    jsonbuffer json;
+
+    const char *keep(const std::string &n) {
+        const size_t size = n.size() + 1;
+        if (size > room) {
+            room = std::max<size_t>(size, 64 << 10);
+            chunks.emplace_back(new char[room]);
+            used = 0;
+        }
+        char *at = chunks.back().get() + used;
+        memcpy(at, n.c_str(), size);
+        used += size;
+        room -= size;
         return at;
     }
-    const char *name(const listent &e) const { return names.data() + e.name; }
     void clear() {
-        names.clear();
-        names.shrink_to_fit();
+        chunks.clear();
+        used = room = 0;
+        entries.clear();
         json.clear();
     }
 };
@@ -110,8 +126,8 @@ void say(const char *fmt, ...) {
 
 // With -l -j, the warnings of the file being listed are kept for it.
 void keepwarning(const char *msg, const char *detail) {
-    if (lorder.empty()) return;
-    listent &e = lorder.back();
+    if (ltexts.entries.empty()) return;
+    listjson &e = ltexts.entries.back();
     jsonbuffer &w = ltexts.json;
     // A file's warnings come while it is read, after its name: they are the
     // last bytes of the arena.
@@ -420,18 +436,19 @@ int listts(const picture &pic, listent &ent) {
         if (!prop || clkstrptm(prop->text->c_str(), tm) || clockunset(tm)) continue;
         if (std::optional<time_t> t = domktime(tm)) {
             ent.stamp = *t;
-            ent.timed = true;
             if (jflag) {
-                ent.time = static_cast<uint32_t>(ltexts.json.size());
+                listjson &j = ltexts.entries[ent.index];
+                j.timed = true;
+                j.time = static_cast<uint32_t>(ltexts.json.size());
                 ltexts.json.string(prop->text->data(), prop->text->size());
-                ent.timeend = static_cast<uint32_t>(ltexts.json.size());
+                j.timeend = static_cast<uint32_t>(ltexts.json.size());
             }
             return 0;
         }
     }
     exifwarn("no timestamp available");
     ent.stamp = 0;
-    ent.timed = false;
+    if (jflag) ltexts.entries[ent.index].timed = false;
     return 1;
 }
 
@@ -528,7 +545,7 @@ void printlisting() {
     std::stable_sort(lorder.begin(), lorder.end(),
                      [](const listent &a, const listent &b) { return lcomp(a, b) < 0; });
     if (!jflag) {
-        for (const listent &e : lorder) printf("%s\n", ltexts.name(e));
+        for (const listent &e : lorder) printf("%s\n", e.name);
         lorder.clear();
         ltexts.clear();
         return;
@@ -538,17 +555,18 @@ void printlisting() {
     const char *arena = ltexts.json.data();
     for (size_t i = 0; i < lorder.size(); i++) {
         const listent &e = lorder[i];
+        const listjson &j = ltexts.entries[e.index];
         if (i) out.raw(",\n");
         out.raw("{\"file\":");
-        out.string(ltexts.name(e));
+        out.string(e.name);
         out.raw(",\"time\":");
-        if (e.timed) {
-            out.raw(arena + e.time, e.timeend - e.time);
+        if (j.timed) {
+            out.raw(arena + j.time, j.timeend - j.time);
         } else {
             out.raw("null");
         }
         out.raw(",\"warnings\":[");
-        out.raw(arena + e.warnings, e.warnend - e.warnings);
+        out.raw(arena + j.warnings, j.warnend - j.warnings);
         out.raw("]}");
         fwrite_unlocked(out.data(), 1, out.size(), stdout);
         out.clear();
@@ -683,7 +701,10 @@ int shotclock_main(int argc, char **argv) {
         if (files.several() && !lflag && !qflag) printf("%s%s:\n", firstfile ? "" : "\n", fname);
         if (lflag) {
             lorder.emplace_back();
-            lorder.back().name = ltexts.addname(op.name);
+            listent &e = lorder.back();
+            e.name = op.arg ? op.arg : ltexts.keep(op.name);
+            e.index = static_cast<uint32_t>(lorder.size() - 1);
+            if (jflag) ltexts.entries.emplace_back();
             if (jflag) messagehook = keepwarning;
         }
         try {
@@ -692,7 +713,10 @@ int shotclock_main(int argc, char **argv) {
             // What was rewritten stays; a broken picture is not listed.
             messagehook = nullptr;
             reportbroken(broken, fname, files.several());
-            if (lflag) lorder.pop_back();
+            if (lflag) {
+                lorder.pop_back();
+                if (jflag) ltexts.entries.pop_back();
+            }
             status = 1;
         }
     }
