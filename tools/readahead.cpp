@@ -183,9 +183,11 @@ void readahead::fill() {
         s.state.store(s.op.error ? slot::done : slot::queued, std::memory_order_relaxed);
         tail_.store(++tail, std::memory_order_release);
     }
+    // One reader is woken; it wakes the next while there is more to read,
+    // so that the waking costs the program's thread one call.
     if (tail != before && idle_.load() > 0) {
         std::lock_guard<std::mutex> lock(mu_);
-        work_.notify_all();
+        work_.notify_one();
     }
 }
 
@@ -245,6 +247,10 @@ void readahead::work() {
             continue;
         }
         if (!nextread_.compare_exchange_weak(i, i + 1)) continue;
+        if (i + 1 < tail_.load(std::memory_order_acquire) && idle_.load() > 0) {
+            std::lock_guard<std::mutex> lock(mu_);
+            work_.notify_one();
+        }
         slot &s = *slots_[i % depth_];
         if (s.state.load(std::memory_order_acquire) != slot::queued) continue;
         bool ready = false;
