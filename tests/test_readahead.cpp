@@ -1,0 +1,198 @@
+// Reading ahead changes nothing of what the programs say: the output,
+// messages and statuses of runs over many files, with every kind of file
+// that can go wrong among them, are those of reading one file after the
+// other.  The writers read nothing ahead of their questions.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture.h"
+#include "listing.h"
+#include "rawfiles.h"
+#include "runner.h"
+#include "seeds.h"
+
+namespace {
+
+using fx::Bytes;
+
+const std::string kInfo = SHOTINFO_BIN;
+const std::string kClock = SHOTCLOCK_BIN;
+const std::string kNote = SHOTNOTE_BIN;
+
+// Many files: the fixture's pictures of every layout and container, with a
+// JPEG whose head does not fit a reader's buffer, and every kind of trouble
+// among them, each more than once.
+struct Mix {
+    fx::TempDir dir;
+    std::vector<std::string> names;
+};
+
+Bytes bighead() {
+    // An APP2 segment of 40 KiB before the Exif block: the head takes more
+    // than a reader's buffer holds.
+    Bytes big(40000, 0x5A);
+    return fx::jpeg({fx::app2(big), fx::app1(fx::exif(fx::sampletiff()))});
+}
+
+std::unique_ptr<Mix> mix() {
+    auto m = std::make_unique<Mix>();
+    std::vector<fx::Seed> seeds = fx::seeds();
+    const Bytes good = fx::samplepicture();
+    const Bytes broken(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    std::filesystem::create_directory(m->dir.path() + "/folder");
+    for (int round = 0; round < 3; round++) {
+        for (size_t i = 0; i < seeds.size(); i++) {
+            const std::string r = std::to_string(round) + "-" + std::to_string(i) + "-";
+            m->names.push_back(m->dir.write(r + seeds[i].name, seeds[i].bytes));
+            // Every so often a file that is not there, a folder, a broken
+            // picture, an empty file and a picture with a long head.
+            switch (i % 12) {
+            case 1: m->names.push_back(m->dir.path() + "/missing-" + r + ".jpg"); break;
+            case 3: m->names.push_back(m->dir.path() + "/folder"); break;
+            case 5: m->names.push_back(m->dir.write(r + "broken.jpg", broken)); break;
+            case 7: m->names.push_back(m->dir.write(r + "empty.jpg", {})); break;
+            case 9: m->names.push_back(m->dir.write(r + "bighead.jpg", bighead())); break;
+            default: break;
+            }
+        }
+    }
+    return m;
+}
+
+fx::RunResult runwith(const std::string &program, std::vector<std::string> args,
+                      const std::vector<std::string> &names, const std::string &depth,
+                      const std::string &input = "") {
+    args.insert(args.end(), names.begin(), names.end());
+    return fx::run(program, args, input, {"SHOT_READAHEAD=" + depth, "LC_ALL=C"});
+}
+
+TEST(ReadAhead, EveryProgramSaysWhatItSaysReadingOneFileAfterTheOther) {
+    std::unique_ptr<Mix> m = mix();
+    ASSERT_GT(m->names.size(), 200u);
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {kInfo, {}},
+        {kInfo, {"-a", "-u"}},
+        {kInfo, {"-d"}},
+        {kInfo, {"-j", "-a"}},
+        {kClock, {}},
+        {kClock, {"-l"}},
+        {kClock, {"-l", "-j", "-tg"}},
+        {kClock, {"-v+1H"}},
+        {kNote, {}},
+        {kNote, {"-v"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program + (c.args.empty() ? "" : " " + c.args[0]));
+        const fx::RunResult one = runwith(c.program, c.args, m->names, "1");
+        for (const char *depth : {"2", "8", "128"}) {
+            SCOPED_TRACE(std::string("depth ") + depth);
+            const fx::RunResult ahead = runwith(c.program, c.args, m->names, depth);
+            EXPECT_EQ(ahead.out, one.out);
+            EXPECT_EQ(ahead.err, one.err);
+            EXPECT_EQ(ahead.status, one.status);
+        }
+        // The default reads ahead too.
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), m->names.begin(), m->names.end());
+        const fx::RunResult dflt = fx::run(c.program, args, "", {"SHOT_READAHEAD", "LC_ALL=C"});
+        EXPECT_EQ(dflt.out, one.out);
+        EXPECT_EQ(dflt.err, one.err);
+        EXPECT_EQ(dflt.status, one.status);
+    }
+}
+
+TEST(ReadAhead, StandardInputAndFolderTreesAmongFiles) {
+    std::unique_ptr<Mix> m = mix();
+    std::vector<std::string> names(m->names.begin(), m->names.begin() + 40);
+    names.insert(names.begin() + 20, "/dev/stdin");
+    names.push_back(m->dir.path());  // the whole tree, walked with -r
+    const std::string input = fx::str(fx::samplepicture());
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-r"}, {"-r", "-j"}}) {
+        const fx::RunResult one = runwith(kInfo, args, names, "1", input);
+        const fx::RunResult ahead = runwith(kInfo, args, names, "64", input);
+        EXPECT_EQ(ahead.out, one.out);
+        EXPECT_EQ(ahead.err, one.err);
+        EXPECT_EQ(ahead.status, one.status);
+        EXPECT_NE(one.out.find("/dev/stdin"), std::string::npos);
+    }
+}
+
+TEST(ReadAhead, UnreadableFileIsReportedAtItsPlace) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    std::unique_ptr<Mix> m = mix();
+    std::vector<std::string> names(m->names.begin(), m->names.begin() + 60);
+    const std::string closed = m->dir.write("closed.jpg", fx::samplepicture());
+    chmod(closed.c_str(), 0);
+    names.insert(names.begin() + 30, closed);
+    const fx::RunResult one = runwith(kInfo, {}, names, "1");
+    const fx::RunResult ahead = runwith(kInfo, {}, names, "64");
+    EXPECT_EQ(ahead.out, one.out);
+    EXPECT_EQ(ahead.err, one.err);
+    EXPECT_NE(one.err.find("Permission denied (" + closed + ")"), std::string::npos);
+}
+
+// A file that changes while the run goes: read at its turn or a moment
+// before, it is read whole in one of its states, and the files keep their
+// order.
+TEST(ReadAhead, FileThatChangesWhileTheRunGoes) {
+    fx::TempDir dir;
+    const Bytes small = fx::samplepicture();
+    const Bytes large = bighead();
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; i++) names.push_back(dir.write("p" + std::to_string(i) + ".jpg", small));
+    const std::string changing = names[150];
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop; i++) {
+            const Bytes &b = i % 3 == 0 ? large : (i % 3 == 1 ? small : Bytes(small.begin(), small.begin() + 40));
+            std::ofstream f(changing, std::ios::binary | std::ios::trunc);
+            f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+        }
+    });
+    for (int run = 0; run < 5; run++) {
+        const fx::RunResult r = runwith(kInfo, {"-q"}, names, "64");
+        std::vector<std::string> heads;
+        for (const std::string &l : fx::splitlines(r.out))
+            if (!l.empty() && l.back() == ':' && l.rfind(dir.path(), 0) == 0) heads.push_back(l);
+        ASSERT_EQ(heads.size(), names.size());
+        for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(heads[i], names[i] + ":");
+        EXPECT_TRUE(r.status == 0 || r.status == 1);
+        // Only the changing file may have a message.
+        for (const std::string &l : fx::splitlines(r.err))
+            EXPECT_TRUE(l.find(changing) != std::string::npos || l.find("JPEG") != std::string::npos ||
+                        l.find("Exif") != std::string::npos)
+                << l;
+    }
+    stop = true;
+    writer.join();
+}
+
+// The writers ask before each write and read nothing ahead: each answer
+// decides its own file.
+TEST(ReadAhead, WritersRewriteOnlyWhatTheirAnswersAllow) {
+    fx::TempDir dir;
+    const Bytes original = fx::samplepicture();
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; i++) names.push_back(dir.write("p" + std::to_string(i) + ".jpg", original));
+    std::string answers;
+    for (int i = 0; i < 40; i++) answers += i % 3 == 0 ? "y\n" : "n\n";
+    fx::RunResult clock = runwith(kClock, {"-w", "-v+1H", "-tc"}, names, "128", answers);
+    for (int i = 0; i < 40; i++) EXPECT_EQ(fx::readfile(names[i]) != original, i % 3 == 0) << names[i];
+
+    for (const std::string &n : names) dir.write(std::filesystem::path(n).filename(), original);
+    fx::RunResult note = runwith(kNote, {"-w", "Dusk"}, names, "128", answers);
+    for (int i = 0; i < 40; i++) EXPECT_EQ(fx::readfile(names[i]) != original, i % 3 == 0) << names[i];
+}
+
+}  // namespace
