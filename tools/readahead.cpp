@@ -1,6 +1,7 @@
 #include "readahead.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +25,17 @@ constexpr uint64_t kWarmLimit = 256 << 10;
 // more, up to many reads in flight, when the program has to wait long for
 // them, as on a cold disk or a share.
 constexpr size_t kFirstReaders = 2;
+// A read this slow was the device's, not the processor's.
+constexpr auto kSlowRead = std::chrono::microseconds(100);
 constexpr size_t kMostReaders = 32;
 constexpr auto kLongWait = std::chrono::microseconds(200);
+// Slow reads that show a slow device.
+constexpr int kSlowReadsOfADevice = 4;
+constexpr int kWaitsForAReader = 16;
+// Files the program reads itself before it decides, and how long one may
+// take with the page cache (parsing and printing included).
+constexpr int kTimedFiles = 8;
+constexpr auto kSlowFile = std::chrono::microseconds(60);
 constexpr int kLongWaitsToGrow = 4;
 
 bool issof(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
@@ -134,7 +144,14 @@ readahead::readahead(operands &files, size_t depth) : files_(files), depth_(dept
     slots_.reserve(depth_);
     for (size_t i = 0; i < depth_; i++) slots_.push_back(std::make_unique<slot>());
     grow(std::min(depth_, kFirstWindow));
-    for (size_t i = 0; i < kFirstReaders; i++) spawn();
+    // With few processors the readers take turns with the program: one
+    // reader while the reads are quick, more once the device is slow.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = std::max(1, CPU_COUNT(&set));
+    dormant_ = cpus_ <= 2;
+    if (!dormant_)
+        for (size_t i = 0; i < kFirstReaders; i++) spawn();
 }
 
 // More buffers, up to n in all.
@@ -255,7 +272,9 @@ void readahead::work() {
         if (s.state.load(std::memory_order_acquire) != slot::queued) continue;
         bool ready = false;
         size_t size = 0;
+        const auto start = std::chrono::steady_clock::now();
         readcopy(s.op.name, s.buf, ready, size);
+        if (std::chrono::steady_clock::now() - start > kSlowRead) slowreads_++;
         s.ready = ready;
         s.size = size;
         s.state.store(slot::done);
@@ -266,9 +285,25 @@ void readahead::work() {
     }
 }
 
+// Whether the files the program reads itself take long: then the device
+// is slow, and the readers start.
+bool readahead::wake() {
+    const auto now = std::chrono::steady_clock::now();
+    if (timed_++ > 0) spent_ += now - last_;
+    last_ = now;
+    if (timed_ <= kTimedFiles) return false;
+    const bool slow = spent_ > kSlowFile * kTimedFiles;
+    timed_ = 0;
+    spent_ = {};
+    if (!slow) return false;
+    dormant_ = false;
+    for (size_t i = 0; i < kFirstReaders; i++) spawn();
+    return true;
+}
+
 bool readahead::next(operand &op, const headcopy *&head) {
     head = nullptr;
-    if (depth_ <= 1) return files_.next(op);
+    if (depth_ <= 1 || (dormant_ && !wake())) return files_.next(op);
     if (inuse_) {
         slot &done = *slots_[head_ % depth_];
         free_.push_back(done.buf);
@@ -289,10 +324,14 @@ bool readahead::next(operand &op, const headcopy *&head) {
             done_.wait(lock, [&] { return s.state.load() == slot::done; });
             waiting_ = false;
         }
-        // A long wait is the device's: more reads in flight help, as many
-        // again as there are; a few such waits (not one a busy machine may
-        // cause) open the widest window.
-        if (std::chrono::steady_clock::now() - start > kLongWait) {
+        // A long wait on readers that wait on the device: more reads in
+        // flight help, as many again as there are; a few such waits (not
+        // one a busy machine may cause) open the widest window.  Readers
+        // that are quick but late share the processors with the program:
+        // more of them would only take turns.
+        if (std::chrono::steady_clock::now() - start > kLongWait &&
+            slowreads_.load() >= kSlowReadsOfADevice) {
+            slowreads_ = 0;
             for (size_t n = readers_.size(); n > 0 && readers_.size() < kMostReaders; n--) spawn();
             if (++longwaits_ >= kLongWaitsToGrow) grow(depth_);
         }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstddef>
@@ -56,6 +57,7 @@ private:
     void work();
     void spawn();
     void grow(size_t n);
+    bool wake();
 
     operands &files_;
     size_t depth_;
@@ -80,6 +82,15 @@ private:
     bool ended_ = false;                // no more operands
     bool inuse_ = false;                // the program holds slot head_ - 1
     int longwaits_ = 0;                 // waits long enough to be the device's
+    std::atomic<int> slowreads_{0};     // reads that kept a reader waiting on the device
+    size_t cpus_ = 1;
+    // With two processors or fewer the program reads its files itself, as
+    // if not reading ahead, until they take long to read: readers would
+    // only take turns with it while the files are in the page cache.
+    bool dormant_ = false;
+    int timed_ = 0;
+    std::chrono::steady_clock::time_point last_{};
+    std::chrono::steady_clock::duration spent_{};
     headcopy given_{};
 };
 
