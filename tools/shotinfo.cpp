@@ -164,6 +164,9 @@ struct jsonobject {
     bool failed = false;
 } js;
 
+// The JSON text made and not yet handed to standard output: written out in
+// large pieces, and before every message, so that messages keep their
+// place among the output as in the text listing.
 jsonbuffer out;
 
 void jsonwrite() {
@@ -171,13 +174,12 @@ void jsonwrite() {
     out.clear();
 }
 
-// Writes out what is kept once it is large: a long array of numbers takes
-// no memory to speak of.
 void jsonspill() {
     if (out.size() > 65536) jsonwrite();
 }
 
 void keepwarning(const char *msg, const char *detail) {
+    jsonwrite();
     if (js.warnings.size()) js.warnings.raw(',');
     std::string text = msg;
     if (detail) text = text + " (" + detail + ")";
@@ -205,13 +207,14 @@ void jsonend() {
         out.string(js.error.data(), js.error.size());
     }
     out.raw('}');
-    jsonwrite();
+    jsonspill();
 }
 
 // The message that ends a picture: printed as every message is, and kept
 // as the picture's error rather than among its warnings.
 void failpicture(const char *msg, const char *detail = nullptr) {
     if (json) {
+        jsonwrite();
         js.failed = true;
         js.error = msg;
         messagehook = nullptr;
@@ -406,6 +409,7 @@ int readpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
         return doit(file.jpeg, mask, lens) ? 1 : 0;
     } catch (const brokenpicture &broken) {
         if (json) {
+            jsonwrite();
             js.failed = true;
             js.error = broken.msg;
             messagehook = nullptr;
