@@ -54,6 +54,15 @@ struct Parsed {
     }
 };
 
+// The first property of that name; a test failure, and an empty record,
+// when there is none.
+inline const proprec &prop(const Parsed &r, const char *name) {
+    static const proprec none;
+    const proprec *p = r.named(name);
+    if (!p) ADD_FAILURE() << "no property " << name;
+    return p ? *p : none;
+}
+
 // Parses an exactly sized heap copy of the block, so that the address
 // checker catches a read past its end; messages carry the program name "t".
 inline Parsed parse(const Bytes &block, bool withdebug = false) {

@@ -93,4 +93,13 @@ inline void expectmakerprinted(const CorpusRead &c) {
     }
 }
 
+// The note reads with no message at all, gives properties, and every one
+// of them is printed.
+inline void expectnotereadcleanly(const CorpusRead &c) {
+    EXPECT_EQ(c.parsed.err, "") << c.pic.path;
+    EXPECT_EQ(c.err, "") << c.pic.path;
+    EXPECT_FALSE(c.parsed.makerprops().empty()) << c.pic.path;
+    expectmakerprinted(c);
+}
+
 }  // namespace fx

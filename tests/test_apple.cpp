@@ -31,14 +31,7 @@ Bytes header(bool big) {
     return b;
 }
 
-// The property of that name, or an empty one (and a failure) when there is
-// none, so that a missing property fails the test rather than ending it.
-const proprec &prop(const fx::Parsed &r, const char *name) {
-    static const proprec none;
-    const proprec *p = r.named(name);
-    if (!p) ADD_FAILURE() << "no property " << name;
-    return p ? *p : none;
-}
+using fx::prop;
 
 // A note in its own order, offsets from its first byte.
 Note applenote(bool big) {
@@ -569,10 +562,7 @@ TEST(AppleCorpus, NotesReadWithoutWarnings) {
     if (reads.empty()) GTEST_SKIP() << "no Apple pictures at " << fx::kCorpusDir;
     for (const fx::CorpusRead &c : reads) {
         SCOPED_TRACE(c.pic.path);
-        EXPECT_EQ(c.parsed.err, "");
-        EXPECT_EQ(c.err, "");
-        ASSERT_FALSE(c.parsed.makerprops().empty());
-        fx::expectmakerprinted(c);
+        fx::expectnotereadcleanly(c);
         if (c.pic.model == "iPhone 7") {
             EXPECT_EQ(prop(c.parsed, "AppleAccel").text, "X -0.648, Y 0.002, Z -0.750 g");
             EXPECT_EQ(prop(c.parsed, "AppleFocusRange").text, "0.54 - 0.68 m");

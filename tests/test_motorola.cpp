@@ -21,14 +21,7 @@ using fx::Note;
 constexpr const char *kWarning = "t: Motorola maker note version not supported\n";
 const Bytes kHeader = {'M', 'O', 'T', 0, 1, 1, 1, 1};
 
-// The property of that name, or an empty one (and a failure) when there is
-// none, so that a missing property fails the test rather than ending it.
-const proprec &prop(const fx::Parsed &r, const char *name) {
-    static const proprec none;
-    const proprec *p = r.named(name);
-    if (!p) ADD_FAILURE() << "no property " << name;
-    return p ? *p : none;
-}
+using fx::prop;
 
 // A note in the picture's order, offsets from its first byte.
 Note motonote(bool big, const Bytes &lead = kHeader) {
@@ -229,10 +222,7 @@ TEST(MotorolaCorpus, NotesReadWithoutWarnings) {
     if (reads.empty()) GTEST_SKIP() << "no Motorola pictures at " << fx::kCorpusDir;
     for (const fx::CorpusRead &c : reads) {
         SCOPED_TRACE(c.pic.path);
-        EXPECT_EQ(c.parsed.err, "");
-        EXPECT_EQ(c.err, "");
-        ASSERT_FALSE(c.parsed.makerprops().empty());
-        fx::expectmakerprinted(c);
+        fx::expectnotereadcleanly(c);
         if (c.pic.model == "XT1575") {
             EXPECT_EQ(c.parsed.makerprops().size(), 97u);
             EXPECT_EQ(prop(c.parsed, "MotorolaBuild").rawval, 1178u);

@@ -33,14 +33,7 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     return b;
 }
 
-// The property of that name, or an empty one (and a failure) when there is
-// none, so that a missing property fails the test rather than ending it.
-const proprec &prop(const fx::Parsed &r, const char *name) {
-    static const proprec none;
-    const proprec *p = r.named(name);
-    if (!p) ADD_FAILURE() << "no property " << name;
-    return p ? *p : none;
-}
+using fx::prop;
 
 // A signed note in the picture's order, offsets from its TIFF header.
 Note ricohnote(bool big, const Bytes &lead = kRicoh) {
@@ -403,10 +396,7 @@ TEST(RicohCorpus, NotesReadWithoutWarnings) {
     if (reads.empty()) GTEST_SKIP() << "no Ricoh pictures at " << fx::kCorpusDir;
     for (const fx::CorpusRead &c : reads) {
         SCOPED_TRACE(c.pic.path);
-        EXPECT_EQ(c.parsed.err, "");
-        EXPECT_EQ(c.err, "");
-        ASSERT_FALSE(c.parsed.makerprops().empty());
-        fx::expectmakerprinted(c);
+        fx::expectnotereadcleanly(c);
         if (c.pic.model == "Caplio RR1") {
             EXPECT_EQ(prop(c.parsed, "RicohFirmware").text, "1.04");
             EXPECT_EQ(prop(c.parsed, "RicohType").text, "RDC");

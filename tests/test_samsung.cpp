@@ -25,14 +25,7 @@ constexpr const char *kWarning = "t: Samsung maker note version not supported\n"
 
 Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
-// The property of that name, or an empty one (and a failure) when there is
-// none, so that a missing property fails the test rather than ending it.
-const proprec &prop(const fx::Parsed &r, const char *name) {
-    static const proprec none;
-    const proprec *p = r.named(name);
-    if (!p) ADD_FAILURE() << "no property " << name;
-    return p ? *p : none;
-}
+using fx::prop;
 
 // A note whose first entry is the version.
 Note versioned(bool big, Note::Base base = Note::Base::Note) {
