@@ -26,6 +26,7 @@
 #include "programs.h"
 #include "timevary.h"
 #include "toolio.h"
+#include "valuesink.h"
 
 namespace {
 
@@ -174,48 +175,6 @@ void filemsg(const char *msg) {
 
 const char *descr(const proprec &prop) { return prop.descr ? prop.descr : prop.name; }
 
-// Where the values of one Exif block are written.  A failed write ends the
-// program.
-class valuesink {
-public:
-    virtual ~valuesink() = default;
-    virtual void write(const propset &ps, const proprec &prop, const unsigned char *bytes,
-                       size_t n) = 0;
-};
-
-// A JPEG's APP1 payload, which starts at file position pos and was read
-// into buf.
-class jpegsink : public valuesink {
-public:
-    jpegsink(FILE *fp, long pos, const unsigned char *buf) : fp_(fp), pos_(pos), buf_(buf) {}
-    void write(const propset &ps, const proprec &prop, const unsigned char *bytes,
-               size_t n) override {
-        const unsigned char *value = ps.tiff.at(prop.rawval, n);
-        writeat(fp_, pos_ + static_cast<long>(value - buf_), bytes, n);
-    }
-
-private:
-    FILE *fp_;
-    long pos_;
-    const unsigned char *buf_;
-};
-
-// The blocks of a container, by the part of the picture each holds.
-class containersink : public valuesink {
-public:
-    containersink(const formats::source &src, std::vector<formats::block *> parts)
-        : src_(src), parts_(std::move(parts)) {}
-    void write(const propset &, const proprec &prop, const unsigned char *bytes,
-               size_t n) override {
-        if (prop.part >= parts_.size() || !formats::writeblock(src_, *parts_[prop.part], prop.rawval, bytes, n))
-            exifdie(strerror(errno));
-    }
-
-private:
-    const formats::source &src_;
-    std::vector<formats::block *> parts_;
-};
-
 // The letters of one -t option.  Once any -t has held 'a', every -t
 // selects all timestamps.
 bool addtags(const char *letters, bool &all) {
@@ -307,15 +266,6 @@ stampstate clktime(char (&buf)[kStampSize], const proprec *prop, const varyrec *
     return formatstamp(buf, tm) ? stampstate::made : stampstate::unusable;
 }
 
-// The Exif blocks that make up one picture, each with where its values are
-// written: one block of a JPEG or container, or every copy of a picture
-// stored twice (a RW2's TIFF and its JPEG).
-struct blockref {
-    propset *ps;
-    valuesink *sink;
-};
-using picture = std::vector<blockref>;
-
 // The first block of the picture with that timestamp, and its property.
 const blockref *holder(const picture &pic, uint16_t tag, proprec *&prop) {
     for (const blockref &b : pic)
@@ -324,13 +274,13 @@ const blockref *holder(const picture &pic, uint16_t tag, proprec *&prop) {
     return nullptr;
 }
 
-// The bytes of the stored value the new one goes into, or 0 when the field
-// cannot take it.  Some cameras store the 19 characters without their NUL:
-// those get the 19.  A shorter field cannot take the whole time.
-size_t fieldsize(const propset &ps, const proprec &prop) {
-    const size_t size = prop.count < kStampSize ? prop.count : kStampSize;
-    if (size < kStampLen || !ps.contextof(prop).inrange(prop.rawval, size)) return 0;
-    return size;
+// The stored value the new one goes into and, in size, how many of its
+// bytes it takes; null when the field cannot take it.  Some cameras store
+// the 19 characters without their NUL: those get the 19.  A shorter field
+// cannot take the whole time.
+const unsigned char *fieldat(const propset &ps, const proprec &prop, size_t &size) {
+    size = prop.count < kStampSize ? prop.count : kStampSize;
+    return size < kStampLen ? nullptr : ps.contextof(prop).at(prop.rawval, size);
 }
 
 // Writes the new text over the stored value, in every copy of the picture
@@ -342,8 +292,9 @@ int writets(const picture &pic, const blockref &shown, const proprec &prop, uint
         say("%s: new %s timestamp identical to old\n", fname, label);
         return 1;
     }
-    const size_t size = fieldsize(*shown.ps, prop);
-    if (size == 0) {
+    size_t size = 0;
+    const unsigned char *value = fieldat(*shown.ps, prop, size);
+    if (!value) {
         say("%s: image %s time field too short to rewrite\n", fname, label);
         return 1;
     }
@@ -356,11 +307,12 @@ int writets(const picture &pic, const blockref &shown, const proprec &prop, uint
         }
     }
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(newtext);
-    shown.sink->write(*shown.ps, prop, bytes, size);
+    shown.sink->write(prop, value, bytes, size);
     for (const blockref &copy : pic) {
         const proprec *other = &copy == &shown ? nullptr : copy.ps->findstd(tag);
         if (!other || !other->text) continue;
-        if (const size_t n = fieldsize(*copy.ps, *other)) copy.sink->write(*copy.ps, *other, bytes, n);
+        size_t n = 0;
+        if (const unsigned char *at = fieldat(*copy.ps, *other, n)) copy.sink->write(*other, at, bytes, n);
     }
     if (!qflag) printf("%s%s%s -> %s\n", descr(prop), delim, usertext(old.c_str()).c_str(), newtext);
     return 0;
@@ -506,25 +458,12 @@ int docontainer(const formats::opened &file, int index) {
         say("%s: Exif data cannot be rewritten in place\n", fname);
         return 1;
     }
-    std::vector<std::unique_ptr<propset>> sets;
-    std::vector<std::unique_ptr<containersink>> sinks;
-    std::vector<picture> pictures;
-    for (std::vector<formats::block *> &unit : formats::units(c)) {
-        std::unique_ptr<propset> ps = formats::parseparts(c, {unit.begin(), unit.end()}, 0, false);
-        if (!ps || !ps->props) continue;
-        sinks.push_back(std::make_unique<containersink>(*file.src, unit));
-        pictures.push_back({{ps.get(), sinks.back().get()}});
-        sets.push_back(std::move(ps));
-    }
+    // The copies of one picture are shown, asked about and written as one.
+    const containerpictures found = picturesof(*file.src, c);
+    const std::vector<picture> &pictures = found.pictures;
     if (pictures.empty()) {
         filemsg("couldn't find Exif data");
         return 1;
-    }
-    // The copies of one picture are shown, asked about and written as one.
-    if (c.onepicture) {
-        picture all;
-        for (const picture &p : pictures) all.insert(all.end(), p.begin(), p.end());
-        pictures = {all};
     }
     int result = 0;
     for (const picture &pic : pictures)

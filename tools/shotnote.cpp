@@ -21,6 +21,7 @@
 #include "readahead.h"
 #include "programs.h"
 #include "toolio.h"
+#include "valuesink.h"
 
 namespace {
 
@@ -240,57 +241,6 @@ bytevec commentbytes(const std::vector<uint32_t> &chars, int bigendian, size_t r
     return value;
 }
 
-// Where the values of one Exif block are written.  A failed write ends the
-// program.
-class valuesink {
-public:
-    virtual ~valuesink() = default;
-    virtual void write(const proprec &prop, const unsigned char *value, const unsigned char *bytes,
-                       size_t n) = 0;
-};
-
-// A JPEG's APP1 payload, which starts at file position pos and was read
-// into buf.
-class jpegsink : public valuesink {
-public:
-    jpegsink(FILE *fp, long pos, const unsigned char *buf) : fp_(fp), pos_(pos), buf_(buf) {}
-    void write(const proprec &, const unsigned char *value, const unsigned char *bytes,
-               size_t n) override {
-        writeat(fp_, pos_ + static_cast<long>(value - buf_), bytes, n);
-    }
-
-private:
-    FILE *fp_;
-    long pos_;
-    const unsigned char *buf_;
-};
-
-// The blocks of a container, by the part of the picture each holds.
-class containersink : public valuesink {
-public:
-    containersink(const formats::source &src, std::vector<formats::block *> parts)
-        : src_(src), parts_(std::move(parts)) {}
-    void write(const proprec &prop, const unsigned char *, const unsigned char *bytes,
-               size_t n) override {
-        if (prop.part >= parts_.size() ||
-            !formats::writeblock(src_, *parts_[prop.part], prop.rawval, bytes, n))
-            exifdie(strerror(errno));
-    }
-
-private:
-    const formats::source &src_;
-    std::vector<formats::block *> parts_;
-};
-
-// The Exif blocks that make up one picture, each with where its values are
-// written: one block, or every copy of a picture stored twice (a RW2's
-// TIFF and its JPEG).
-struct blockref {
-    propset *ps;
-    valuesink *sink;
-};
-using picture = std::vector<blockref>;
-
 // The first block of the picture with a comment, and the comment.
 const blockref *holder(const picture &pic, const proprec *&prop) {
     for (const blockref &b : pic)
@@ -495,25 +445,12 @@ int docontainer(const formats::opened &file, const char *fname) {
         filemsg(fname, "Exif data cannot be rewritten in place");
         return 1;
     }
-    std::vector<std::unique_ptr<propset>> sets;
-    std::vector<std::unique_ptr<containersink>> sinks;
-    std::vector<picture> pictures;
-    for (std::vector<formats::block *> &unit : formats::units(c)) {
-        std::unique_ptr<propset> ps = formats::parseparts(c, {unit.begin(), unit.end()}, 0, false);
-        if (!ps || !ps->props) continue;
-        sinks.push_back(std::make_unique<containersink>(*file.src, unit));
-        pictures.push_back({{ps.get(), sinks.back().get()}});
-        sets.push_back(std::move(ps));
-    }
+    // The copies of one picture have one comment.
+    const containerpictures found = picturesof(*file.src, c);
+    const std::vector<picture> &pictures = found.pictures;
     if (pictures.empty()) {
         filemsg(fname, "couldn't find Exif data");
         return 1;
-    }
-    // The copies of one picture have one comment.
-    if (c.onepicture) {
-        picture all;
-        for (const picture &p : pictures) all.insert(all.end(), p.begin(), p.end());
-        pictures = {all};
     }
     int result = 1;
     for (const picture &pic : pictures) result = comment(fname, pic);
