@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chunks.h"
+#include "formatcorpus.h"
 #include "container.h"
 #include "listing.h"
 #include "runner.h"
@@ -471,25 +472,8 @@ TEST(PngWrite, RefusedFilesAreLeftAsTheyWere) {
 // Every PNG file with a readable TIFF header reads with its Make and
 // Model; the others fail with the walk's message only.
 TEST(PngCorpus, FilesRead) {
-    const std::vector<fx::FormatFile> files = fx::formatfiles(kFormats, "png");
-    if (files.empty()) GTEST_SKIP() << "no format corpus at " << kFormats;
-    for (const fx::FormatFile &file : files) {
-        SCOPED_TRACE(file.path);
-        const fx::RunResult r = fx::run(kInfo, {kFormats + "/" + file.path});
-        if (file.byteorder == "-") {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, msg(kBroken) + msg(kNoExif));
-            continue;
-        }
-        EXPECT_EQ(r.status, 0);
-        for (const std::string &m : messages(r.err)) EXPECT_TRUE(fx::parserwarning(m)) << m;
-        if (!file.make.empty()) {
-            EXPECT_NE(r.out.find("Equipment Make: " + file.make + "\n"), std::string::npos);
-        }
-        if (!file.model.empty()) {
-            EXPECT_NE(r.out.find("Camera Model: " + file.model + "\n"), std::string::npos);
-        }
-    }
+    if (!fx::expectformatfolderreads(kInfo, kFormats, "png", msg(kBroken) + msg(kNoExif)))
+        GTEST_SKIP() << "no format corpus at " << kFormats;
 }
 
 }  // namespace
