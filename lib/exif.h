@@ -689,6 +689,9 @@ public:
     // False when the property stores no numbers to read.
     explicit operator bool() const { return p_ != nullptr; }
     uint32_t count() const { return prop_.count; }
+    // The bytes the numbers take outside the entry's value field (0 when
+    // they lie in the field).
+    uint64_t storedbytes() const { return p_ && p_ != field_.data() ? uint64_t{prop_.count} * size_ : 0; }
     propnumber operator[](size_t k) const;
 
 private:

@@ -282,6 +282,44 @@ TEST(Json, FailedPicturesKeepTheirPlaceWarningsAndError) {
     EXPECT_EQ(broken.status, 1);
 }
 
+// A damaged block whose entries all name one long array: its values are
+// given about twice (as many bytes as the data holds, twice over), not
+// once per entry, so that a small file cannot make output without bound.
+// The listing itself is as always.
+TEST(Json, EntriesSharingOneArrayGiveItsValuesOnce) {
+    constexpr uint32_t kCount = 2000;
+    constexpr uint16_t kSharing = 200;
+    const std::vector<uint32_t> values(kCount, 7);
+    auto build = [&](uint32_t field) {
+        fx::Tiff t(false);
+        t.ascii(0, 0x010F, "Shotmaker");
+        t.longs(0, 0xF000, values);
+        for (uint16_t i = 1; i <= kSharing; i++) t.rawentry(0, static_cast<uint16_t>(0xF000 + i), 4, kCount, field);
+        return t;
+    };
+    const fx::Tiff t = build(build(0).valueoffset(0, 0xF000));
+    fx::TempDir dir;
+    const std::string file = dir.write("p.jpg", fx::jpeg(t));
+    fx::RunResult r = fx::run(kInfo, {"-j", "-a", "-u", file});
+    EXPECT_EQ(r.status, 0);
+    json doc = parse(r.out);
+    ASSERT_EQ(doc.size(), 1u);
+    int unknown = 0, withvalues = 0;
+    for (const json &p : doc[0].at("properties")) {
+        if (p.at("section") != "unknown") continue;
+        unknown++;
+        if (p.contains("value")) {
+            withvalues++;
+            EXPECT_EQ(p.at("value"), json(values));
+        }
+    }
+    EXPECT_EQ(unknown, kSharing + 1);
+    EXPECT_EQ(withvalues, 2);
+    EXPECT_LT(r.out.size(), 2 * 2 * kCount + kSharing * 100u);
+    fx::RunResult text = fx::run(kInfo, {"-a", "-u", file});
+    EXPECT_EQ(aslines(doc[0]), listed(text.out));
+}
+
 TEST(Json, OptionsThatDoNotApply) {
     fx::TempDir dir;
     const std::string a = dir.write("a.jpg", fx::samplepicture());

@@ -159,6 +159,13 @@ int prevf = -1;
 struct jsonobject {
     bool any = false;        // an object was written before
     bool firstprop = true;
+    // The bytes of stored values the block being written may still give:
+    // twice as many as its Exif data holds.  In a sound block a value at
+    // most lies inside one other (a DNG's private data holds the maker
+    // note whose values are given too), so all are given; a damaged one
+    // whose entries all name the same long array gives it about twice,
+    // not once per entry.
+    uint64_t valuebytes = 0;
     jsonbuffer warnings;     // the items of the array
     std::string error;       // the message that ended the picture
     bool failed = false;
@@ -256,7 +263,8 @@ void jsonvalues(const propset &ps, const proprec &p) {
         return;
     }
     const propnumbers nums(ps, p);
-    if (!nums) return;
+    if (!nums || nums.storedbytes() > js.valuebytes) return;
+    js.valuebytes -= nums.storedbytes();
     out.raw(",\"value\":");
     out.numbers(nums);
 }
@@ -304,6 +312,9 @@ void jsonprop(const propset &ps, const proprec &p, int section) {
 // The properties of one block as JSON, section by section as the listing
 // prints them.
 void jsonprops(propset &ps, int mask, int lens) {
+    js.valuebytes = ps.parts.empty() ? ps.tiff.size() : 0;
+    for (const tiffctx &part : ps.parts) js.valuebytes += part.size();
+    js.valuebytes *= 2;
     // One walk sorts the records into their sections.
     static std::vector<const proprec *> sections[kSections];
     for (std::vector<const proprec *> &sec : sections) sec.clear();
