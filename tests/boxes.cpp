@@ -268,12 +268,14 @@ Built Heif::build() const {
                 if (ilocversion_ >= 1) w.put(be16(uint32_t(it.method)));
                 w.put(be16(0));
                 w.put(sized(base, basesize_));
-                w.put(be16(uint32_t(ext.size())));
-                for (size_t j = 0; j < ext.size(); j++) {
-                    if (ilocversion_ >= 1) w.put(sized(1, indexsize_));
-                    w.put(sized(at[j] - base, offsetsize_));
-                    w.put(sized(ext[j].second, lengthsize_));
-                }
+                const uint32_t repeat = it.method == 2 ? it.repeat : 1;
+                w.put(be16(uint32_t(ext.size() * repeat)));
+                for (uint32_t r = 0; r < repeat; r++)
+                    for (size_t j = 0; j < ext.size(); j++) {
+                        if (ilocversion_ >= 1) w.put(sized(1, indexsize_));
+                        w.put(sized(at[j] - base, offsetsize_));
+                        w.put(sized(ext[j].second, lengthsize_));
+                    }
             }
             w.end();
 

@@ -57,6 +57,9 @@ struct HeifItem {
     uint32_t from = 0;             // method 2: the item and where in its data this one begins
     uint64_t fromoffset = 0;
     uint64_t tiff = 0;  // an Exif item: where its TIFF header lies in data
+    // Method 2: `iloc` lists the extents this many times over, so that the
+    // data takes the same bytes again and again, as a hostile file's may.
+    uint32_t repeat = 1;
 };
 
 // A HEIF file: `ftyp`, `meta` (hdlr, pitm, iloc, iinf, iref when an item

@@ -703,6 +703,33 @@ TEST(BmffBounds, ItemsLargerThanTheBoundReadTheirStart) {
     EXPECT_EQ(r.err, "");
 }
 
+// An item built from another whose extents take the same bytes again and
+// again is held only up to the file's length: a file of a kilobyte once
+// made 16 MiB of Exif data to read.
+TEST(BmffBounds, ItemThatRepeatsItsSourceIsNoLongerThanTheFile) {
+    const Bytes tiff = sample();
+    const Bytes data = fx::exifdatablock(tiff, ExifLead::offset0);
+    HeifItem source;
+    source.id = 7;
+    source.type = "hvc1";
+    source.data = data;
+    HeifItem exif;
+    exif.id = 2;
+    exif.data = data;
+    exif.method = 2;
+    exif.from = 7;
+    exif.tiff = 4;
+    exif.repeat = 1000;
+    const Built b = Heif().item(source).item(exif).build();
+    ASSERT_LT(b.file.size() * 10, data.size() * exif.repeat);
+    const fx::RunResult r = info(b.file, {"-d"});
+    std::smatch m;
+    const std::string out = r.out;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("Exif block: HEIF item 2 at offset [0-9]+, ([0-9]+) bytes\n")));
+    EXPECT_EQ(std::stoull(m[1]), b.file.size() - 4);
+    EXPECT_EQ(info(b.file).out, info(jpegof(sample())).out);
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, BmffDamage, testing::ValuesIn(damages()),
                          [](const testing::TestParamInfo<Damage> &p) { return p.param.name; });
 

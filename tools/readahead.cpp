@@ -31,7 +31,6 @@ constexpr size_t kMostReaders = 32;
 constexpr auto kLongWait = std::chrono::microseconds(200);
 // Slow reads that show a slow device.
 constexpr int kSlowReadsOfADevice = 4;
-constexpr int kWaitsForAReader = 16;
 // Files the program reads itself before it decides, and how long one may
 // take with the page cache (parsing and printing included).
 constexpr int kTimedFiles = 8;

@@ -545,8 +545,10 @@ bool heifitem(walker &w, heifmeta &m, uint32_t id) {
     resolving r{w, m, {}};
     uint64_t length;
     if (!l || !itemlength(r, id, length)) return false;
-    // Beyond its first kMaxHeld bytes an item is not read.
-    length = std::min(length, kMaxHeld);
+    // Beyond its first kMaxHeld bytes an item is not read; nor beyond the
+    // file's length, which only extents that take the same bytes again
+    // and again (an item built from another) can pass.
+    length = std::min({length, kMaxHeld, w.src.size()});
     std::vector<extent> pieces;
     r.chain.clear();
     if (!itemrange(r, id, 0, length, pieces)) return false;
