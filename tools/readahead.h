@@ -48,10 +48,11 @@ public:
     // The depth the environment asks for (SHOT_READAHEAD), else the
     // default; at least 1.
     static size_t depthfromenv();
-    // The widest window: on a cold disk 192 files in flight read about a
-    // tenth faster than 128.  Its 3 MiB of buffers are made only once the
-    // device has shown itself slow; until then the window is 48 files.
-    static constexpr size_t kDefaultDepth = 192;
+    // The widest window: on a cold disk 160 files in flight read about a
+    // tenth faster than 128, and more gain little but memory.  Its 2.5 MiB
+    // of buffers are made only once the device has shown itself slow;
+    // until then the window is 48 files.
+    static constexpr size_t kDefaultDepth = 160;
     static constexpr size_t kFirstWindow = 48;
 
 private:
