@@ -86,8 +86,9 @@ bool appendchain(uint32_t offset, const tagdef *table, const tiffctx &ctx,
     const size_t before = out.size();
     // The offsets read, kept once a chain goes on past its first IFD: a
     // chain that leads back to itself ends there.  The list keeps its
-    // storage from chain to chain; no chain is read inside another.
-    static std::vector<uint32_t> seen;
+    // storage from chain to chain; no chain is read inside another.  Each
+    // thread that reads pictures has its own.
+    thread_local std::vector<uint32_t> seen;
     seen.clear();
     for (;;) {
         std::optional<ifdrec> slot;
@@ -706,9 +707,9 @@ std::unique_ptr<propset> scanparts(const std::vector<tiffpart> &parts, int mkrfl
     // queued once the ones before it are decoded, so that its IFDs come
     // where a single block's decoding would reach them.  Both lists keep
     // their storage from block to block: the programs read one block at a
-    // time.
-    static ifdqueue queue;
-    static std::vector<const unsigned char *> decoded;
+    // time, each thread its own.
+    thread_local ifdqueue queue;
+    thread_local std::vector<const unsigned char *> decoded;
     queue.clear();
     decoded.clear();
     int ifdno = 0;
@@ -751,7 +752,7 @@ std::unique_ptr<propset> exifscan(const unsigned char *block, size_t length, int
         return nullptr;
     }
     part.length = static_cast<uint32_t>(length - 6);
-    static std::vector<tiffpart> one(1);
+    thread_local std::vector<tiffpart> one(1);
     one[0] = part;
     return scanparts(one, mkrflag);
 }

@@ -104,8 +104,52 @@ void reportbroken(const brokenpicture &broken, const char *fname, bool several);
 void flushstdout();
 bool closestdout();
 // A program that keeps the messages of each picture (JSON output) sets
-// this; every message is then also handed to it, as printed.
-extern void (*messagehook)(const char *msg, const char *detail);
+// this; every message is then also handed to it, as printed.  Each thread
+// has its own.
+extern thread_local void (*messagehook)(const char *msg, const char *detail);
+
+// The output and messages one picture makes on a thread that reads it
+// ahead of its turn, kept in the order they were made, to be written at
+// its turn as if made then.  What a thread keeps is bounded, all threads
+// together: past the bound, the keeping gives up (see givenup).
+class keptoutput {
+public:
+    keptoutput() = default;
+    ~keptoutput();
+    keptoutput(const keptoutput &) = delete;
+    keptoutput &operator=(const keptoutput &) = delete;
+
+    void write(const char *s, size_t n);
+    void message(const char *msg, const char *detail);
+    // Writes it all to standard output and standard error, then clears.
+    void replay();
+    void clear();
+
+private:
+    void charge();
+    void release();
+
+    struct kept {
+        size_t at;  // the output bytes that stand before it
+        std::string msg, detail;
+        bool hasdetail;
+    };
+    std::string bytes_;
+    std::vector<kept> messages_;
+    size_t charged_ = 0;
+};
+
+// Raised on a thread that keeps its output when it must give up: its
+// output grew past the bound, or it met what would end the program.  The
+// picture is then read again at its turn, on the program's own thread,
+// where everything happens as always.
+struct givenup {};
+
+// The thread's output goes to kept (null: standard output, as always).
+void keepoutput(keptoutput *kept);
+// Output of the listing: to standard output, or kept.
+void putout(const char *s, size_t n);
+inline void putout(const char *s) { putout(s, strlen(s)); }
 // Messages are the exception: their calls are kept out of the hot paths.
 [[gnu::cold]] void exifwarn(const char *msg);
 [[gnu::cold]] void exifwarn2(const char *msg, const char *detail);
@@ -803,6 +847,18 @@ enum : int {
     JPEG_M_APP2 = 0xE2,
 };
 
+// What the scanner reads: a stream, or a picture's first bytes held in
+// memory (read ahead), which are then read in place.  Bytes in memory end
+// where the stream would: the scanner meets the same damage at the same
+// point.
+struct jpeginput {
+    FILE *fp = nullptr;
+    const unsigned char *pos = nullptr, *end = nullptr;
+    explicit jpeginput(FILE *f) : fp(f) {}
+    jpeginput(const unsigned char *data, size_t size) : pos(data), end(data + size) {}
+};
+
+int jpegscan(jpeginput &src, int &marker, unsigned int &length, bool first);
 int jpegscan(FILE *fp, int &marker, unsigned int &length, bool first);
 int jpeginfo(int &prcsn, int &cmpnts, int &height, int &width, const char *&prcss);
 
@@ -810,6 +866,7 @@ int jpeginfo(int &prcsn, int &cmpnts, int &height, int &width, const char *&prcs
 // discarding them when they fit the input buffer or the stream cannot seek
 // (a pipe), else a seek.  A failed seek on a seekable stream is fatal.
 void jpegskip(FILE *fp, unsigned int length);
+void jpegskip(jpeginput &src, unsigned int length);
 
 // Opens a picture for the marker scan.  A folder cannot be read as a stream
 // of bytes: it fails like a missing file, with errno EISDIR, so a run over
@@ -855,3 +912,6 @@ segbuf &segmentbuffer();
 
 // Reads an APP1 payload of length bytes into buf; false on a short read.
 bool jpegread(FILE *fp, unsigned int length, segbuf &buf);
+// An APP1 payload of length bytes at data: read into buf from a stream,
+// in place from memory; false on a short read.
+bool jpegpayload(jpeginput &src, unsigned int length, segbuf &buf, const unsigned char *&data);

@@ -1,5 +1,6 @@
 // Byte order, numbers, diagnostics, and the property-record helpers.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <ostream>
@@ -36,7 +38,11 @@ uint32_t gcd(uint32_t a, uint32_t b) { return std::gcd(a, b); }
 // Diagnostics.
 
 void (*exitfun)(int status) = nullptr;
-void (*messagehook)(const char *msg, const char *detail) = nullptr;
+thread_local void (*messagehook)(const char *msg, const char *detail) = nullptr;
+
+namespace {
+thread_local keptoutput *keeping = nullptr;
+}  // namespace
 
 void exifexit(int status) {
     if (exitfun) exitfun(status);
@@ -44,6 +50,7 @@ void exifexit(int status) {
 }
 
 void exifdie(const char *msg) {
+    if (keeping) throw givenup{};
     exifwarn(msg);
     exifexit(1);
 }
@@ -64,8 +71,7 @@ bool sameplace(int a, int b) {
 }
 
 // "progname: msg\n", or "progname: msg (detail)\n".
-void message(const char *msg, const char *detail) {
-    if (messagehook) messagehook(msg, detail);
+void writemessage(const char *msg, const char *detail) {
     if (oneplace) {
         // A missing name reads as printf writes it.
         fputs_unlocked(progname ? progname : "(null)", stdout);
@@ -85,6 +91,21 @@ void message(const char *msg, const char *detail) {
     else
         fprintf(stderr, "%s: %s\n", progname, msg);
 }
+
+void message(const char *msg, const char *detail) {
+    if (messagehook) messagehook(msg, detail);
+    if (keeping)
+        keeping->message(msg, detail);
+    else
+        writemessage(msg, detail);
+}
+
+// The bytes all threads keep: the listings of a few hundred pictures.
+constexpr size_t kKeptBound = size_t{1} << 20;
+// The storage one listing starts with, enough for most.
+constexpr size_t kKeptStart = 2048;
+constexpr size_t kKeptMessages = 8;
+std::atomic<size_t> keptbytes{0};
 
 }  // namespace
 
@@ -147,6 +168,65 @@ void exifmain(int (*body)(int, char **), int argc, char **argv) {
 
 void exifwarn(const char *msg) { message(msg, nullptr); }
 
+void keepoutput(keptoutput *kept) { keeping = kept; }
+
+void putout(const char *s, size_t n) {
+    if (keeping)
+        keeping->write(s, n);
+    else
+        fwrite_unlocked(s, 1, n, stdout);
+}
+
+// The storage a kept output holds counts against the bound.
+void keptoutput::charge() {
+    const size_t now = bytes_.capacity() + messages_.capacity() * sizeof(kept);
+    if (now <= charged_) return;
+    const size_t more = now - charged_;
+    charged_ = now;
+    if (keptbytes.fetch_add(more) + more > kKeptBound) throw givenup{};
+}
+
+void keptoutput::write(const char *s, size_t n) {
+    const size_t room = bytes_.capacity();
+    if (bytes_.empty() && room < kKeptStart) bytes_.reserve(kKeptStart);
+    bytes_.append(s, n);
+    if (bytes_.capacity() != room) charge();
+}
+
+void keptoutput::message(const char *msg, const char *detail) {
+    messages_.push_back({bytes_.size(), msg, detail ? detail : "", detail != nullptr});
+    charge();
+}
+
+void keptoutput::replay() {
+    size_t done = 0;
+    for (const kept &k : messages_) {
+        fwrite_unlocked(bytes_.data() + done, 1, k.at - done, stdout);
+        done = k.at;
+        writemessage(k.msg.c_str(), k.hasdetail ? k.detail.c_str() : nullptr);
+    }
+    fwrite_unlocked(bytes_.data() + done, 1, bytes_.size() - done, stdout);
+    clear();
+}
+
+void keptoutput::clear() {
+    bytes_.clear();
+    messages_.clear();
+    // The storage of most listings is kept for the next; that of a long
+    // one goes with it.
+    if (bytes_.capacity() <= kKeptStart && messages_.capacity() <= kKeptMessages) return;
+    std::string().swap(bytes_);
+    std::vector<kept>().swap(messages_);
+    release();
+}
+
+void keptoutput::release() {
+    keptbytes.fetch_sub(charged_);
+    charged_ = 0;
+}
+
+keptoutput::~keptoutput() { release(); }
+
 void exifwarn2(const char *msg, const char *detail) { message(msg, detail); }
 
 // ---------------------------------------------------------------------------
@@ -181,13 +261,12 @@ namespace {
 constexpr size_t kBlockRecords = 64;
 // Blocks kept for later propsets: enough for large notes; the blocks of an
 // outsize one are let go.
-constexpr size_t kSpareBlocks = 32;
+constexpr size_t kSpareBlocks = 8;
 
-// Never destroyed, so that a propset that outlives the static objects
-// can still hand its blocks back.
+// Each thread that reads pictures keeps its own.
 std::vector<std::unique_ptr<proprec[]>> &spareblocks() {
-    static auto *spare = new std::vector<std::unique_ptr<proprec[]>>;
-    return *spare;
+    thread_local std::vector<std::unique_ptr<proprec[]>> spare;
+    return spare;
 }
 
 }  // namespace
@@ -263,22 +342,54 @@ tagindex::tagindex(const tagdef *rows) : table(rows) {
 namespace {
 
 // Every entry of every picture is looked up, so each table is indexed once,
-// on first use.  The programs use a few dozen tables; a small cache by the
-// table's address finds the index of a table in use at once.
-std::vector<std::pair<const tagdef *, std::unique_ptr<tagindex>>> indexes;
-std::pair<const tagdef *, const tagindex *> indexcache[16];
+// on first use, for every thread: the indexes are published in a table by
+// the tagdef table's address, read without a lock.  A small cache of each
+// thread's own by the same address finds the index of a table in use at
+// once.
+constexpr size_t kIndexSlots = 256;  // many more than there are tables
+struct publishedindex {
+    std::atomic<const tagdef *> table{nullptr};  // set last
+    std::atomic<const tagindex *> index{nullptr};
+};
+publishedindex published[kIndexSlots];
+std::mutex indexing;
+std::vector<std::unique_ptr<tagindex>> indexes;  // their storage, under indexing
+thread_local std::pair<const tagdef *, const tagindex *> indexcache[16];
+
+size_t indexslot(const tagdef *table) {
+    return (reinterpret_cast<uintptr_t>(table) / sizeof(tagdef)) % kIndexSlots;
+}
+
+const tagindex *findpublished(const tagdef *table) {
+    for (size_t n = 0, i = indexslot(table); n < kIndexSlots; n++, i = (i + 1) % kIndexSlots) {
+        const tagdef *t = published[i].table.load(std::memory_order_acquire);
+        if (t == table) return published[i].index.load(std::memory_order_acquire);
+        if (!t) break;
+    }
+    return nullptr;
+}
+
+const tagindex &publish(const tagdef *table) {
+    std::lock_guard<std::mutex> lock(indexing);
+    if (const tagindex *index = findpublished(table)) return *index;
+    indexes.push_back(std::make_unique<tagindex>(table));
+    const tagindex *index = indexes.back().get();
+    for (size_t n = 0, i = indexslot(table); n < kIndexSlots; n++, i = (i + 1) % kIndexSlots) {
+        if (published[i].table.load(std::memory_order_relaxed)) continue;
+        published[i].index.store(index, std::memory_order_release);
+        published[i].table.store(table, std::memory_order_release);
+        break;
+    }
+    return *index;
+}
 
 const tagindex &indexof(const tagdef *table) {
     auto &slot = indexcache[(reinterpret_cast<uintptr_t>(table) / sizeof(tagdef)) % 16];
     if (slot.first == table) return *slot.second;
-    auto it = std::find_if(indexes.begin(), indexes.end(),
-                           [&](const auto &e) { return e.first == table; });
-    if (it == indexes.end()) {
-        indexes.emplace_back(table, std::make_unique<tagindex>(table));
-        it = indexes.end() - 1;
-    }
-    slot = {table, it->second.get()};
-    return *slot.second;
+    const tagindex *index = findpublished(table);
+    if (!index) index = &publish(table);
+    slot = {table, index};
+    return *index;
 }
 
 }  // namespace

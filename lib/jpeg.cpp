@@ -14,13 +14,14 @@ namespace {
 char inbuf[16384];
 FILE *inbufowner = nullptr;
 
-FILE *infile = nullptr;
-int jpg_prcsn = 0;
-int jpg_height = 0;
-int jpg_width = 0;
-int jpg_cmpnts = 0;
-const char *jpg_prcss = nullptr;
-int seensof = 0;
+// The scan of the picture each thread reads.
+thread_local jpeginput *in = nullptr;
+thread_local int jpg_prcsn = 0;
+thread_local int jpg_height = 0;
+thread_local int jpg_width = 0;
+thread_local int jpg_cmpnts = 0;
+thread_local const char *jpg_prcss = nullptr;
+thread_local int seensof = 0;
 
 // Names of the coding processes by frame-header marker; the lookup stops at
 // the first value above 0xFF.
@@ -48,7 +49,11 @@ bool issof(int code) {
 // The programs read one stream at a time from one thread: the stream's
 // lock is not needed.
 int jpg1byte() {
-    int c = getc_unlocked(infile);
+    int c;
+    if (in->fp)
+        c = getc_unlocked(in->fp);
+    else
+        c = in->pos < in->end ? *in->pos++ : EOF;
     if (c == EOF) picturebroken("invalid JPEG format");
     return c;
 }
@@ -77,8 +82,20 @@ bool readpast(FILE *fp, unsigned int n) {
     return true;
 }
 
+// Bytes in memory are passed over at once; cut short, the input is left
+// at its end, as a stream would be.
+bool readpast(jpeginput &src, unsigned int n) {
+    if (src.fp) return readpast(src.fp, n);
+    if (static_cast<size_t>(src.end - src.pos) < n) {
+        src.pos = src.end;
+        return false;
+    }
+    src.pos += n;
+    return true;
+}
+
 void skipmkr() {
-    if (!readpast(infile, mkrlen())) picturebroken("invalid JPEG format");
+    if (!readpast(*in, mkrlen())) picturebroken("invalid JPEG format");
 }
 
 int topmkr() {
@@ -113,8 +130,8 @@ void sofmrk(int code) {
 
 }  // namespace
 
-int jpegscan(FILE *fp, int &marker, unsigned int &length, bool first) {
-    infile = fp;
+int jpegscan(jpeginput &src, int &marker, unsigned int &length, bool first) {
+    in = &src;
     if (first && topmkr() != JPEG_M_SOI) {
         exifwarn("doesn't appear to be a JPEG file; searching for start of image");
         if (nxtmkr() != JPEG_M_SOI) picturebroken("start of image not found");
@@ -132,6 +149,11 @@ int jpegscan(FILE *fp, int &marker, unsigned int &length, bool first) {
             skipmkr();
         }
     }
+}
+
+int jpegscan(FILE *fp, int &marker, unsigned int &length, bool first) {
+    jpeginput src(fp);
+    return jpegscan(src, marker, length, first);
 }
 
 int jpeginfo(int &prcsn, int &cmpnts, int &height, int &width, const char *&prcss) {
@@ -155,6 +177,13 @@ void jpegskip(FILE *fp, unsigned int length) {
     if (fseek(fp, static_cast<long>(length), SEEK_CUR) == 0) return;
     if (errno != ESPIPE) exifdie(strerror(errno));
     readpast(fp, length);
+}
+
+void jpegskip(jpeginput &src, unsigned int length) {
+    if (src.fp)
+        jpegskip(src.fp, length);
+    else
+        readpast(src, length);
 }
 
 FILE *jpegopen(const char *path, const char *mode) {
@@ -181,11 +210,21 @@ void jpegclose(FILE *fp) {
 }
 
 segbuf &segmentbuffer() {
-    static segbuf buf;
+    thread_local segbuf buf;
     return buf;
 }
 
 bool jpegread(FILE *fp, unsigned int length, segbuf &buf) {
     buf.resize(length);
     return fread_unlocked(buf.data(), 1, length, fp) == length;
+}
+
+bool jpegpayload(jpeginput &src, unsigned int length, segbuf &buf, const unsigned char *&data) {
+    if (src.fp) {
+        const bool whole = jpegread(src.fp, length, buf);
+        data = buf.data();
+        return whole;
+    }
+    data = src.pos;
+    return readpast(src, length);
 }

@@ -80,7 +80,7 @@ RunResult run(const std::string &program, const std::vector<std::string> &args,
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(outfile >= 0 ? outfile : out[1], 1);
-        dup2(err[1], 2);
+        dup2(options.mergestderr ? 1 : err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], outfile})
             if (fd >= 0) close(fd);
         signal(SIGPIPE, options.ignoresigpipe ? SIG_IGN : SIG_DFL);

@@ -31,6 +31,7 @@ struct RunOptions {
     std::string stdoutfile;          // not empty: standard output goes to this file
     size_t readlimit = SIZE_MAX;     // the pipe is closed once this much was read
     bool ignoresigpipe = false;
+    bool mergestderr = false;        // standard error goes where standard output goes
 };
 RunResult run(const std::string &program, const std::vector<std::string> &args,
               const RunOptions &options, const std::string &input = "",

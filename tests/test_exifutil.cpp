@@ -186,6 +186,65 @@ TEST_F(UtilTest, WarningsFlushStandardOutputFirst) {
     EXPECT_EQ(got, "one t: w1\ntwo t: w2 (d)\nthree");
 }
 
+// What a thread keeps is written at its turn: the output and the messages
+// in the order they were made, after what stood before.
+TEST_F(UtilTest, KeptOutputIsWrittenAtItsTurnWithItsMessagesInPlace) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        setvbuf(stdout, nullptr, _IOFBF, 4096);
+        keptoutput kept;
+        keepoutput(&kept);
+        putout("one ");
+        exifwarn("w1");
+        putout("two ");
+        exifwarn2("w2", "d");
+        putout("three");
+        keepoutput(nullptr);
+        printf("before ");
+        fflush(stdout);
+        kept.replay();
+        printf(" after");
+        fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(got, "before one t: w1\ntwo t: w2 (d)\nthree after");
+}
+
+// Keeping is bounded, all kept outputs together; the bound is given back
+// as they are cleared.  A fatal error gives up rather than end the program
+// from a thread that keeps its output.
+TEST_F(UtilTest, KeptOutputGivesUpPastItsBoundAndOnAFatalError) {
+    const std::string piece(65536, 'x');
+    {
+        keptoutput kept;
+        keepoutput(&kept);
+        EXPECT_THROW(
+            for (int i = 0; i < 64; i++) putout(piece.data(), piece.size()), givenup);
+        keepoutput(nullptr);
+    }
+    keptoutput again;
+    keepoutput(&again);
+    EXPECT_NO_THROW(for (int i = 0; i < 4; i++) putout(piece.data(), piece.size()));
+    EXPECT_THROW(exifdie("Cannot allocate memory"), givenup);
+    keepoutput(nullptr);
+    again.clear();
+}
+
 TEST_F(UtilTest, ExifdieWarnsAndExitsWithStatusOne) {
     EXPECT_EXIT(exifdie("Cannot allocate memory"), testing::ExitedWithCode(1),
                 "^t: Cannot allocate memory\n$");

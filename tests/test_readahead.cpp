@@ -112,6 +112,56 @@ TEST(ReadAhead, EveryProgramSaysWhatItSaysReadingOneFileAfterTheOther) {
     }
 }
 
+// shotinfo lists pictures on its readers' threads, ahead of their turn,
+// and writes what each made at the picture's turn: with standard output
+// and standard error in one place, every message stands where it stands
+// when the pictures are listed one after the other.
+TEST(ReadAhead, MessagesKeepTheirPlaceAmongTheOutput) {
+    std::unique_ptr<Mix> m = mix();
+    fx::RunOptions merged;
+    merged.mergestderr = true;
+    for (const std::vector<std::string> &options : std::vector<std::vector<std::string>>{
+             {}, {"-a", "-u"}, {"-j", "-a"}, {"-q", "-s", " = ", "-c"}, {"-l", "-v"}}) {
+        SCOPED_TRACE(options.empty() ? "default" : options[0]);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), m->names.begin(), m->names.end());
+        const fx::RunResult one = fx::run(kInfo, args, merged, "", {"SHOT_READAHEAD=1", "LC_ALL=C"});
+        ASSERT_NE(one.out.find("shotinfo: "), std::string::npos);
+        for (int round = 0; round < 3; round++) {
+            const fx::RunResult ahead = fx::run(kInfo, args, merged, "", {"SHOT_READAHEAD", "LC_ALL=C"});
+            EXPECT_EQ(ahead.out, one.out);
+            EXPECT_EQ(ahead.status, one.status);
+        }
+    }
+}
+
+// Listings are kept within a bound, all threads together: pictures whose
+// listings are too long to keep many of are listed at their turn instead,
+// with the same output.
+TEST(ReadAhead, ListingsTooLongToKeepAreListedAtTheirTurn) {
+    fx::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; i++) {
+        fx::Tiff t = fx::sampletiff();
+        // A description of 60,000 characters: one line of the listing.
+        t.ascii(0, 0x010E, std::string(60000, static_cast<char>('a' + i % 26)));
+        names.push_back(dir.write("long" + std::to_string(i) + ".jpg", fx::jpeg(t)));
+        names.push_back(dir.write("short" + std::to_string(i) + ".jpg", fx::samplepicture()));
+    }
+    fx::RunOptions merged;
+    merged.mergestderr = true;
+    for (const std::vector<std::string> &options :
+         std::vector<std::vector<std::string>>{{"-a", "-u"}, {"-a", "-u", "-j"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), names.begin(), names.end());
+        const fx::RunResult one = fx::run(kInfo, args, merged, "", {"SHOT_READAHEAD=1", "LC_ALL=C"});
+        ASSERT_NE(one.out.find(std::string(60000, 'a')), std::string::npos);
+        const fx::RunResult ahead = fx::run(kInfo, args, merged, "", {"SHOT_READAHEAD", "LC_ALL=C"});
+        EXPECT_EQ(ahead.out, one.out);
+        EXPECT_EQ(ahead.status, one.status);
+    }
+}
+
 TEST(ReadAhead, StandardInputAndFolderTreesAmongFiles) {
     std::unique_ptr<Mix> m = mix();
     std::vector<std::string> names(m->names.begin(), m->names.begin() + 40);

@@ -20,22 +20,44 @@ namespace {
 // read into the page cache for its turn, and then read as always.
 constexpr size_t kSlotBytes = 16 << 10;
 constexpr uint64_t kWarmLimit = 256 << 10;
+// The longest head a reader that works on what it reads reads whole: the
+// heads of nearly all pictures.
+constexpr size_t kLongHead = 64 << 10;
+// The window of readers that keep their files in buffers of their own: a
+// few times as many files as they work on at once.
+constexpr size_t kWorkWindow = 32;
 // Readers: two to start with, which keep up with the program when the
 // files are in the page cache (more only contend for the kernel's locks);
 // more, up to many reads in flight, when the program has to wait long for
-// them, as on a cold disk or a share.
+// them, as on a cold disk or a share.  Readers that also work on what they
+// read are as many as the processors beside the program's, up to three.
 constexpr size_t kFirstReaders = 2;
+constexpr size_t kMostWorkers = 3;
 // A read this slow was the device's, not the processor's.
 constexpr auto kSlowRead = std::chrono::microseconds(100);
 constexpr size_t kMostReaders = 32;
 constexpr auto kLongWait = std::chrono::microseconds(200);
-// Slow reads that show a slow device.
-constexpr int kSlowReadsOfADevice = 4;
+// How slow the reads have been: each slow read adds kSlowWeight, each
+// quick one takes one away, so that a device shows itself slow by a few
+// slow reads in a row (kSlowDevice), as on a cold disk, and not by a few
+// among many quick ones, as a busy processor or a page fault may cause.
+constexpr int kSlowWeight = 4;
+constexpr int kSlowDevice = 32;
 // Files the program reads itself before it decides, and how long one may
 // take with the page cache (parsing and printing included).
 constexpr int kTimedFiles = 8;
 constexpr auto kSlowFile = std::chrono::microseconds(60);
 constexpr int kLongWaitsToGrow = 4;
+// A few times what a reader takes over a picture.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+// What a reader read of one file: its head in the slot's buffer (ready,
+// size bytes), or, too long for it, in a longer one (longsize bytes).
+struct readresult {
+    bool ready = false;
+    size_t size = 0;
+    size_t longsize = 0;
+};
 
 bool issof(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
@@ -123,6 +145,8 @@ struct readahead::slot {
     // queued: for a reader; done: for the program (ready says whether the
     // copy is complete).
     enum : int { queued, reading, done };
+    // A reader takes a queued slot, or the program takes it back to read
+    // the file itself (done, nothing ready).
     std::atomic<int> state{done};
     bool ready = false;
     size_t size = 0;
@@ -138,19 +162,26 @@ size_t readahead::depthfromenv() {
     return d > 256 ? 256 : d;
 }
 
-readahead::readahead(operands &files, size_t depth) : files_(files), depth_(depth) {
+readahead::readahead(operands &files, size_t depth, aheadwork *work)
+    : files_(files), depth_(depth), ahead_(work) {
     if (depth_ <= 1) return;
     slots_.reserve(depth_);
     for (size_t i = 0; i < depth_; i++) slots_.push_back(std::make_unique<slot>());
-    grow(std::min(depth_, kFirstWindow));
+    // Readers that work on what they read keep it in buffers of their own
+    // while the files come from the page cache (see fill).
+    if (!ahead_) grow(std::min(depth_, kFirstWindow));
     // With few processors the readers take turns with the program: one
     // reader while the reads are quick, more once the device is slow.
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = std::max(1, CPU_COUNT(&set));
-    dormant_ = cpus_ <= 2;
+    // Work ahead is worth a reader even on two processors: the program
+    // then has little left to do.
+    dormant_ = cpus_ <= 2 && !ahead_;
+    const size_t readers =
+        ahead_ ? std::clamp<size_t>(cpus_ - 1, 1, kMostWorkers) : kFirstReaders;
     if (!dormant_)
-        for (size_t i = 0; i < kFirstReaders; i++) spawn();
+        for (size_t i = 0; i < readers; i++) spawn();
 }
 
 // More buffers, up to n in all.
@@ -180,23 +211,39 @@ void readahead::spawn() {
 
 // Queues operands until the window is full.  The folder walk is the
 // program's own thread's: only it touches the operands.
+//
+// While readers work on what they read and the files come from the page
+// cache, a slot needs no buffer: its reader reads into a buffer of its own
+// and works on it, and a file it could not work on is read again at its
+// turn, from the cache.  Once the device has shown itself slow, every
+// slot gets a buffer, so that its bytes need not be read twice.
 void readahead::fill() {
+    if (ahead_ && slowdevice_.load(std::memory_order_relaxed) && buffers_.empty())
+        grow(std::min(depth_, kFirstWindow));
+    const bool bufferless = buffers_.empty();
     size_t tail = tail_.load(std::memory_order_relaxed);
     const size_t before = tail;
-    while (!ended_ && tail - head_ < depth_ && !free_.empty()) {
+    while (!ended_ && tail - head_ < std::min(depth_, bufferless ? kWorkWindow : depth_) &&
+           (bufferless || !free_.empty())) {
         operand op;
         if (!files_.next(op)) {
             ended_ = true;
             break;
         }
         slot &s = *slots_[tail % depth_];
-        s.buf = free_.back();
-        free_.pop_back();
+        s.buf = nullptr;
+        if (!bufferless) {
+            s.buf = free_.back();
+            free_.pop_back();
+        }
         s.op = std::move(op);
         s.ready = false;
         s.size = 0;
-        // A folder that could not be read is reported at its turn.
-        s.state.store(s.op.error ? slot::done : slot::queued, std::memory_order_relaxed);
+        // A folder that could not be read is reported at its turn.  The
+        // store publishes the slot to the reader that takes it, which may
+        // have seen an earlier tail: readers skip the slots the program
+        // took back, and one that counts late may take the slot's next file.
+        s.state.store(s.op.error ? slot::done : slot::queued, std::memory_order_release);
         tail_.store(++tail, std::memory_order_release);
     }
     // One reader is woken; it wakes the next while there is more to read,
@@ -207,20 +254,40 @@ void readahead::fill() {
     }
 }
 
+// Reads the rest of a JPEG's head that its slot could not hold into
+// longer, from the n bytes of buf on: the walk is followed segment by
+// segment, up to kLongHead bytes.  The head's length, or 0.
+size_t readlonghead(int fd, const unsigned char *buf, size_t n, size_t resume,
+                    std::vector<unsigned char> &longer) {
+    longer.resize(kLongHead);
+    if (buf != longer.data()) memcpy(longer.data(), buf, n);
+    size_t have = n;
+    while (resume > 0 && have < kLongHead) {
+        // The segment the walk stopped at, and room for a few more.
+        const size_t want = std::min(kLongHead, std::max(resume, have) + 4096);
+        const ssize_t got = readat(fd, longer.data() + have, want - have, have);
+        if (got <= 0) return 0;
+        have += static_cast<size_t>(got);
+        if (const size_t head = jpegheadlength(longer.data(), have, &resume)) return head;
+        if (have < want) return 0;  // the file ended
+    }
+    return 0;
+}
+
 // Reads one file's first bytes into its slot.  Everything that is not a
-// complete copy leaves the file to be read at its turn.
-void readcopy(const std::string &name, unsigned char *buf, bool &ready, size_t &size) {
-    ready = false;
+// complete copy leaves the file to be read at its turn.  A JPEG's head too
+// long for the slot is read into longer, when given.
+readresult readcopy(const std::string &name, unsigned char *buf, bool restrain,
+                    std::vector<unsigned char> *longer) {
+    readresult r;
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return r;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return;
+        return r;
     }
-    // The kernel's own read-ahead would read far more than the few
-    // kilobytes wanted.
-    posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    if (restrain) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     const size_t want =
         st.st_size > 0 && static_cast<uint64_t>(st.st_size) < kSlotBytes ? static_cast<size_t>(st.st_size) : kSlotBytes;
     const ssize_t got = readat(fd, buf, want, 0);
@@ -231,15 +298,18 @@ void readcopy(const std::string &name, unsigned char *buf, bool &ready, size_t &
         size_t resume = 0;
         if (buf[0] == 0xFF) {
             if (const size_t head = jpegheadlength(buf, n, &resume)) {
-                ready = true;
-                size = head;
+                r.ready = true;
+                r.size = head;
+            } else if (!whole && longer) {
+                r.longsize = readlonghead(fd, buf, n, resume, *longer);
             }
         } else if (whole && formats::recognise(buf, std::min(n, formats::kHeadSize))) {
-            ready = true;
-            size = n;
+            r.ready = true;
+            r.size = n;
         }
-        // A longer head is brought into the page cache for its turn.
-        if (!ready && !whole) {
+        // A longer head is brought into the page cache for its turn, when
+        // it may not be there.
+        if (!r.ready && !r.longsize && !whole && restrain) {
             if (resume)
                 warmhead(fd, resume, buf, kSlotBytes);
             else
@@ -247,6 +317,7 @@ void readcopy(const std::string &name, unsigned char *buf, bool &ready, size_t &
         }
     }
     close(fd);
+    return r;
 }
 
 void readahead::work() {
@@ -268,19 +339,55 @@ void readahead::work() {
             work_.notify_one();
         }
         slot &s = *slots_[i % depth_];
-        if (s.state.load(std::memory_order_acquire) != slot::queued) continue;
-        bool ready = false;
-        size_t size = 0;
+        int queued = slot::queued;
+        if (s.state.compare_exchange_strong(queued, slot::reading)) readslot(i);
+    }
+}
+
+void readahead::noteread(bool slow) {
+    // A thread's first read also pays for the thread's start.
+    thread_local bool first = true;
+    if (first) {
+        first = false;
+        return;
+    }
+    if (slow) {
+        if (slowness_.fetch_add(kSlowWeight) + kSlowWeight >= kSlowDevice) slowdevice_ = true;
+    } else if (slowness_.load(std::memory_order_relaxed) > 0) {
+        slowness_.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+// Reads the file of slot i, which the caller has taken, and does the work
+// on it.
+void readahead::readslot(size_t i) {
+    slot &s = *slots_[i % depth_];
+    // The work is done while the files come from the page cache; on a slow
+    // device the readers only read, as many as help, and the program
+    // works on what they read.
+    const bool working = ahead_ && !slowdevice_.load();
+    // A head too long for the slot, or a slot without a buffer, is worked
+    // on in a buffer of the thread's own; the file is then not given as
+    // read ahead.
+    thread_local std::vector<unsigned char> longer;
+    unsigned char *buf = s.buf;
+    if (!buf && working) {
+        longer.resize(kLongHead);
+        buf = longer.data();
+    }
+    if (buf) {
         const auto start = std::chrono::steady_clock::now();
-        readcopy(s.op.name, s.buf, ready, size);
-        if (std::chrono::steady_clock::now() - start > kSlowRead) slowreads_++;
-        s.ready = ready;
-        s.size = size;
-        s.state.store(slot::done);
-        if (waiting_.load()) {
-            std::lock_guard<std::mutex> lock(mu_);
-            done_.notify_all();
-        }
+        const readresult r = readcopy(s.op.name, buf, slowdevice_.load(), working ? &longer : nullptr);
+        noteread(std::chrono::steady_clock::now() - start > kSlowRead);
+        s.ready = r.ready && s.buf;
+        s.size = r.size;
+        if (working && r.ready) ahead_->run(i % depth_, s.op, headcopy{buf, r.size});
+        if (working && r.longsize) ahead_->run(i % depth_, s.op, headcopy{longer.data(), r.longsize});
+    }
+    s.state.store(slot::done);
+    if (waiting_.load()) {
+        std::lock_guard<std::mutex> lock(mu_);
+        done_.notify_all();
     }
 }
 
@@ -300,24 +407,75 @@ bool readahead::wake() {
     return true;
 }
 
+// Whether the program, rather than wait for its readers, does their work:
+// with work ahead and the files in the page cache, its own processor is
+// one more.  Not once the device has shown itself slow: then the
+// program's waits are what open the window.
+bool readahead::helps() const {
+    return ahead_ && !slowdevice_.load(std::memory_order_relaxed);
+}
+
+// The program takes back the slot it waits for when no reader has begun
+// it, and reads the file itself.
+bool readahead::steal(slot &s) {
+    int queued = slot::queued;
+    return helps() && s.state.compare_exchange_strong(queued, slot::done);
+}
+
+// While the program waits for slot s, it works on the last queued file of
+// the window, furthest from the readers; false when none is queued.
+bool readahead::helpwith(const slot &s) {
+    const size_t tail = tail_.load(std::memory_order_relaxed);
+    for (size_t i = tail; i-- > head_ + 1 && s.state.load(std::memory_order_acquire) != slot::done;) {
+        slot &other = *slots_[i % depth_];
+        int queued = slot::queued;
+        if (other.state.load(std::memory_order_relaxed) != slot::queued ||
+            !other.state.compare_exchange_strong(queued, slot::reading))
+            continue;
+        readslot(i);
+        return true;
+    }
+    return false;
+}
+
 bool readahead::next(operand &op, const headcopy *&head) {
+    size_t slot;
+    return next(op, head, slot);
+}
+
+bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
     head = nullptr;
+    slotno = 0;
     if (depth_ <= 1 || (dormant_ && !wake())) return files_.next(op);
     if (inuse_) {
         slot &done = *slots_[head_ % depth_];
-        free_.push_back(done.buf);
+        if (done.buf) free_.push_back(done.buf);
         done.buf = nullptr;
         head_++;
         inuse_ = false;
     }
     // The window is filled up again once half of it is read: the readers
     // are woken once for many files, not once for each.
-    if (2 * free_.size() >= buffers_.size() || head_ == tail_.load(std::memory_order_relaxed)) fill();
+    // Readers that work on what they read are slower than the program:
+    // the window is kept full for them.
+    if (ahead_ || 2 * free_.size() >= buffers_.size() || head_ == tail_.load(std::memory_order_relaxed))
+        fill();
     if (head_ == tail_.load(std::memory_order_relaxed)) return false;
-    slot &s = *slots_[head_ % depth_];
-    if (s.state.load(std::memory_order_acquire) != slot::done) {
+    slotno = head_ % depth_;
+    slot &s = *slots_[slotno];
+    if (s.state.load(std::memory_order_acquire) != slot::done && !steal(s)) {
         const auto start = std::chrono::steady_clock::now();
-        {
+        if (helps()) {
+            while (helpwith(s)) {
+            }
+            // The reader of s is at work on it: a short spin spares the
+            // program a sleep and its wakening, which cost more.
+            for (unsigned k = 1; s.state.load(std::memory_order_acquire) != slot::done; k++) {
+                if (k % 64 == 0 && std::chrono::steady_clock::now() - start > kSpin) break;
+                __builtin_ia32_pause();
+            }
+        }
+        if (s.state.load(std::memory_order_acquire) != slot::done) {
             std::unique_lock<std::mutex> lock(mu_);
             waiting_ = true;
             done_.wait(lock, [&] { return s.state.load() == slot::done; });
@@ -328,9 +486,8 @@ bool readahead::next(operand &op, const headcopy *&head) {
         // one a busy machine may cause) open the widest window.  Readers
         // that are quick but late share the processors with the program:
         // more of them would only take turns.
-        if (std::chrono::steady_clock::now() - start > kLongWait &&
-            slowreads_.load() >= kSlowReadsOfADevice) {
-            slowreads_ = 0;
+        if (std::chrono::steady_clock::now() - start > kLongWait && slowness_.load() >= kSlowDevice) {
+            slowness_ = 0;
             for (size_t n = readers_.size(); n > 0 && readers_.size() < kMostReaders; n--) spawn();
             if (++longwaits_ >= kLongWaitsToGrow) grow(depth_);
         }

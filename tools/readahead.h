@@ -31,12 +31,25 @@ struct headcopy {
     size_t size;
 };
 
+// Work a reader may do on a file as soon as it has read the file's first
+// bytes: the program's own reading of the file, made ahead of its turn.
+// It runs on the reader's thread and keeps what it makes in storage of its
+// own for the slot, which the program takes at the file's turn.  Work on
+// one slot never meets work on another, nor the program's use of a slot
+// it was handed.
+class aheadwork {
+public:
+    virtual ~aheadwork() = default;
+    virtual void run(size_t slot, const operand &op, const headcopy &head) = 0;
+};
+
 class readahead {
 public:
     // depth: how many files may be queued at once; 1 reads nothing ahead.
     // Fewer are, with as few buffers, until the program has had to wait
     // long for the readers: then the window grows to depth.
-    readahead(operands &files, size_t depth);
+    // work, when not null, is run on every file whose bytes were read.
+    readahead(operands &files, size_t depth, aheadwork *work = nullptr);
     ~readahead();
     readahead(const readahead &) = delete;
     readahead &operator=(const readahead &) = delete;
@@ -44,6 +57,11 @@ public:
     // The next operand, and its bytes when they were read ahead (null:
     // open it as always); they stay valid until the next call.
     bool next(operand &op, const headcopy *&head);
+    // The same, with the slot the work on the file, if it ran, kept its
+    // result in.
+    bool next(operand &op, const headcopy *&head, size_t &slot);
+    // How many slots a work's storage needs.
+    size_t slots() const { return depth_; }
 
     // The depth the environment asks for (SHOT_READAHEAD), else the
     // default; at least 1.
@@ -63,8 +81,15 @@ private:
     void grow(size_t n);
     bool wake();
 
+    void noteread(bool slow);
+    void readslot(size_t i);
+    bool helps() const;
+    bool steal(slot &s);
+    bool helpwith(const slot &s);
+
     operands &files_;
     size_t depth_;
+    aheadwork *ahead_ = nullptr;
     std::vector<std::unique_ptr<slot>> slots_;
     // The buffers of the slots in the window: made by the program's thread
     // as the window grows, and lent to one slot at a time.
@@ -86,7 +111,8 @@ private:
     bool ended_ = false;                // no more operands
     bool inuse_ = false;                // the program holds slot head_ - 1
     int longwaits_ = 0;                 // waits long enough to be the device's
-    std::atomic<int> slowreads_{0};     // reads that kept a reader waiting on the device
+    std::atomic<int> slowness_{0};      // how slow the reads have been of late
+    std::atomic<bool> slowdevice_{false};  // reads have shown the device slow
     size_t cpus_ = 1;
     // With two processors or fewer the program reads its files itself, as
     // if not reading ahead, until they take long to read: readers would
@@ -100,6 +126,13 @@ private:
 
 // A stream over bytes read ahead, read as the file itself would be.
 FILE *memopen(const headcopy &head);
+
+// Whether bytes read ahead are a JPEG's (its start of image and every
+// segment through the start of scan), which the scanner may read in
+// place; else they are a small file whole.
+inline bool isjpeghead(const headcopy &head) {
+    return head.size >= 2 && head.data[0] == 0xFF && head.data[1] == 0xD8;
+}
 
 // How many of the bytes a JPEG's marker walk through the start of scan
 // takes from the start of b, or 0 when the n bytes do not show it; then

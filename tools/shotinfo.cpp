@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "container.h"
@@ -25,7 +27,9 @@ int quiet = 0;
 int json = 0;
 const char *delim = ": ";
 const char *version = "1.00";
-int fnum = 0;
+// The listing's state is each thread's own: readers list pictures ahead of
+// their turn (see listingahead).
+thread_local int fnum = 0;
 
 // The usage text, on standard error for a wrong command line (status 1) or
 // on standard output when asked for (status 0).
@@ -78,14 +82,14 @@ public:
         used_ += n;
         return at;
     }
-    void write(FILE *fp) const { fwrite_unlocked(buf_.data(), 1, used_, fp); }
+    void write() const { putout(buf_.data(), used_); }
 
 private:
     __attribute__((noinline)) void grow(size_t n) {
         buf_.resize(std::max(2 * buf_.size(), used_ + n + 4096));
     }
 
-    std::vector<char> buf_ = std::vector<char>(1 << 14);
+    std::vector<char> buf_ = std::vector<char>(1 << 12);
     size_t used_ = 0;
 };
 
@@ -117,7 +121,7 @@ void appendline(sectiontext &out, const char *label, const char *delimiter, size
         text = p.text.c_str();
         textlen = strlen(text);
         if (needsrecoding(text, textlen)) {
-            static std::string recoded;
+            thread_local std::string recoded;
             recoded.clear();
             appendlatin1(recoded, text, textlen);
             text = recoded.c_str();
@@ -149,7 +153,7 @@ int sectionof(int level) {
 
 // The file whose first section was printed last: later sections of the
 // same file are set apart by a blank line.
-int prevf = -1;
+thread_local int prevf = -1;
 
 // ---------------------------------------------------------------------------
 // JSON: an array of one object per picture, each object on one line.  The
@@ -169,15 +173,16 @@ struct jsonobject {
     jsonbuffer warnings;     // the items of the array
     std::string error;       // the message that ended the picture
     bool failed = false;
-} js;
+};
+thread_local jsonobject js;
 
 // The JSON text made and not yet handed to standard output: written out in
 // large pieces, and before every message, so that messages keep their
 // place among the output as in the text listing.
-jsonbuffer out;
+thread_local jsonbuffer out;
 
 void jsonwrite() {
-    fwrite_unlocked(out.data(), 1, out.size(), stdout);
+    putout(out.data(), out.size());
     out.clear();
 }
 
@@ -193,9 +198,13 @@ void keepwarning(const char *msg, const char *detail) {
     js.warnings.string(text.data(), text.size());
 }
 
-void jsonbegin(const char *fname) {
+// Objects after the first follow a comma.
+void jsonseparate() {
     if (js.any) out.raw(",\n");
     js.any = true;
+}
+
+void jsonbegin(const char *fname) {
     js.firstprop = true;
     js.warnings.clear();
     js.error.clear();
@@ -316,7 +325,7 @@ void jsonprops(propset &ps, int mask, int lens) {
     for (const tiffctx &part : ps.parts) js.valuebytes += part.size();
     js.valuebytes *= 2;
     // One walk sorts the records into their sections.
-    static std::vector<const proprec *> sections[kSections];
+    thread_local std::vector<const proprec *> sections[kSections];
     for (std::vector<const proprec *> &sec : sections) sec.clear();
     for (proprec *p = ps.props; p; p = p->next) {
         foldlevel(*p, lens);
@@ -331,7 +340,7 @@ void jsonprops(propset &ps, int mask, int lens) {
 // of its folded level, in list order.  One walk over the list fills the
 // sections' texts; then they are written in order.
 void printprops(proprec *list, int mask, int lens) {
-    static sectiontext sections[kSections];
+    thread_local sectiontext sections[kSections];
     for (sectiontext &s : sections) s.clear();
     const size_t delimlen = strlen(delim);
     for (proprec *p = list; p; p = p->next) {
@@ -344,12 +353,12 @@ void printprops(proprec *list, int mask, int lens) {
         if (!(mask & kSectionLevels[i])) continue;
         if (!quiet) {
             if (prevf == fnum)
-                putchar_unlocked('\n');
+                putout("\n", 1);
             else
                 prevf = fnum;
-            fputs_unlocked(sectionheader(kSectionLevels[i]), stdout);
+            putout(sectionheader(kSectionLevels[i]));
         }
-        sections[i].write(stdout);
+        sections[i].write();
     }
 }
 
@@ -361,26 +370,26 @@ void showprops(propset &ps, int mask, int lens) {
         printprops(ps.props, mask, lens);
 }
 
-int doit(FILE *fp, int mask, int lens) {
+int doit(jpeginput &in, int mask, int lens) {
     bool found = false;
     for (int calls = 1;; calls++) {
         int marker = 0;
         unsigned int length = 0;
-        if (jpegscan(fp, marker, length, calls == 1) == 0) {
+        if (jpegscan(in, marker, length, calls == 1) == 0) {
             if (found) return 0;
             failpicture("couldn't find Exif data");
             return 1;
         }
         if (marker != JPEG_M_APP1) {
-            jpegskip(fp, length);
+            jpegskip(in, length);
             continue;
         }
-        segbuf &buf = segmentbuffer();
-        if (!jpegread(fp, length, buf)) {
+        const unsigned char *payload;
+        if (!jpegpayload(in, length, segmentbuffer(), payload)) {
             failpicture("error reading JPEG (length mismatch)");
             return 1;
         }
-        std::unique_ptr<propset> ps = exifparse(buf.data(), buf.size());
+        std::unique_ptr<propset> ps = exifparse(payload, length);
         if (ps && ps->props) {
             found = true;
             showprops(*ps, mask, lens);
@@ -407,17 +416,29 @@ int docontainer(const formats::opened &file, int mask, int lens) {
     return 1;
 }
 
+// A picture to read: an open stream, or the first bytes of a JPEG read
+// ahead, which are read in place.
+struct picturein {
+    FILE *fp;
+    const headcopy *jpeg;
+};
+
 // One picture; a broken one ends here, and the run goes on.  Returns 0, or
 // 1 when the picture failed.
-int readpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
+int readpicture(picturein pic, const char *fname, bool several, int mask, int lens) {
     try {
-        formats::opened file = formats::lookat(fp);
+        if (pic.jpeg) {
+            jpeginput in(pic.jpeg->data, pic.jpeg->size);
+            return doit(in, mask, lens) ? 1 : 0;
+        }
+        formats::opened file = formats::lookat(pic.fp);
         if (file.toolarge) {
             failpicture("input too large");
             return 1;
         }
         if (file.kind) return docontainer(file, mask, lens);
-        return doit(file.jpeg, mask, lens) ? 1 : 0;
+        jpeginput in(file.jpeg);
+        return doit(in, mask, lens) ? 1 : 0;
     } catch (const brokenpicture &broken) {
         if (json) {
             jsonwrite();
@@ -431,10 +452,10 @@ int readpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
     }
 }
 
-// One picture's object in the JSON output.
-int jsonpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
+// One picture's object in the JSON output, after the comma before it.
+int jsonpicture(picturein pic, const char *fname, bool several, int mask, int lens) {
     jsonbegin(fname);
-    const int r = readpicture(fp, fname, several, mask, lens);
+    const int r = readpicture(pic, fname, several, mask, lens);
     jsonend();
     return r;
 }
@@ -442,6 +463,7 @@ int jsonpicture(FILE *fp, const char *fname, bool several, int mask, int lens) {
 // A file or folder that cannot be read.
 void unreadable(int err, const char *fname) {
     if (json) {
+        jsonseparate();
         jsonbegin(fname);
         failpicture(strerror(err), fname);
         jsonend();
@@ -450,51 +472,166 @@ void unreadable(int err, const char *fname) {
     }
 }
 
+// What stands before a picture's listing: among several files, its name
+// (after a blank line, but for the first); in JSON, the comma after the
+// object before it.
+void beginpicture(const char *fname, bool several) {
+    if (json) {
+        jsonseparate();
+        return;
+    }
+    fnum++;
+    if (several) {
+        if (fnum > 1) putout("\n", 1);
+        putout(fname);
+        putout(":\n", 2);
+    }
+}
+
+// One picture's listing as text or JSON; its status.
+int listpicture(picturein pic, const char *fname, bool several, int mask, int lens) {
+    return json ? jsonpicture(pic, fname, several, mask, lens)
+                : readpicture(pic, fname, several, mask, lens);
+}
+
+// The JSON output's state on a thread: its pending text written out in
+// pieces, and every message kept with the picture's warnings.
+void jsonthread() {
+    out.clear();
+    out.flush_ = [](jsonbuffer &) { jsonspill(); };
+    messagehook = keepwarning;
+}
+
+// Pictures listed ahead of their turn: a reader that has read a JPEG's
+// first bytes lists it at once, on its own thread, into output kept for
+// the file's slot; at the file's turn the program writes what was kept,
+// its messages in their places, as if it had listed the picture then.
+// Everything else the program reads and lists itself, as always; so does
+// a listing that gave up.
+class listingahead : public aheadwork {
+public:
+    listingahead(size_t slots, bool several, int mask, int lens)
+        : made_(slots), several_(several), mask_(mask), lens_(lens),
+          program_(std::this_thread::get_id()) {}
+
+    void run(size_t slot, const operand &op, const headcopy &head) override {
+        if (!isjpeghead(head)) return;
+        listing &l = made_[slot];
+        std::optional<listingstate> aside;
+        if (std::this_thread::get_id() == program_) aside.emplace();
+        keepoutput(&l.out);
+        try {
+            // Each picture is a file of its own to the listing.
+            fnum = 1;
+            prevf = -1;
+            if (json) jsonthread();
+            l.status = listpicture({nullptr, &head}, op.name.c_str(), several_, mask_, lens_);
+            if (json) jsonwrite();
+            l.made = true;
+        } catch (const givenup &) {
+            l.out.clear();
+        } catch (const std::bad_alloc &) {
+            l.out.clear();
+        }
+        keepoutput(nullptr);
+    }
+
+    // Whether the picture of slot was listed ahead.
+    bool made(size_t slot) const { return made_[slot].made; }
+    // Writes the listing of slot; its status.
+    int take(size_t slot) {
+        listing &l = made_[slot];
+        l.made = false;
+        l.out.replay();
+        return l.status;
+    }
+
+private:
+    // The program's thread lists pictures ahead too, while it waits for
+    // its readers: its own listing's state is put aside meanwhile.
+    struct listingstate {
+        int fnum_ = fnum, prevf_ = prevf;
+        jsonobject js_ = std::move(js);
+        jsonbuffer out_ = std::move(out);
+        void (*hook_)(const char *, const char *) = messagehook;
+        listingstate() {
+            js = jsonobject();
+            out = jsonbuffer();
+        }
+        ~listingstate() {
+            fnum = fnum_;
+            prevf = prevf_;
+            js = std::move(js_);
+            out = std::move(out_);
+            messagehook = hook_;
+        }
+    };
+    struct listing {
+        bool made = false;
+        int status = 0;
+        keptoutput out;
+    };
+    std::vector<listing> made_;
+    bool several_;
+    int mask_, lens_;
+    std::thread::id program_;
+};
+
 // Every file the operands name, as text or JSON (texts are then UTF-8,
 // whatever the locale).  Returns the exit status.
 int readall(operands &files, int mask, int lens) {
     if (json) {
         setutf8output(1);
-        messagehook = keepwarning;
-        out.flush_ = [](jsonbuffer &) { jsonspill(); };
+        jsonthread();
         out.raw("[\n");
     }
+    // Decided once, before any reader lists a picture.
+    utf8output();
     int status = 0;
     if (files.empty()) {
-        status = json ? jsonpicture(stdin, "-", false, mask, lens)
-                      : readpicture(stdin, "-", false, mask, lens);
+        beginpicture("-", false);
+        status = listpicture({stdin, nullptr}, "-", false, mask, lens);
     }
     fnum = 0;
-    readahead ahead(files, files.several() ? readahead::depthfromenv() : 1);
+    const bool several = files.several();
+    const size_t depth = several ? readahead::depthfromenv() : 1;
+    // The parse trace is written as it is made: no picture is listed ahead.
+    std::unique_ptr<listingahead> work;
+    if (depth > 1 && !debug) work = std::make_unique<listingahead>(depth, several, mask, lens);
+    readahead ahead(files, depth, work.get());
     operand op;
     const headcopy *head;
-    while (ahead.next(op, head)) {
+    size_t slot;
+    while (ahead.next(op, head, slot)) {
         const char *fname = op.name.c_str();
         if (op.error) {
             unreadable(op.error, fname);
             status = 1;
             continue;
         }
-        openfile fp(head ? memopen(*head) : nullptr);
-        if (!fp) fp.reset(jpegopen(fname, "rb"));
-        if (!fp) {
-            unreadable(errno, fname);
-            status = 1;
+        if (work && work->made(slot)) {
+            beginpicture(fname, several);
+            if (json) jsonwrite();
+            if (work->take(slot)) status = 1;
             continue;
         }
-        // Files found in folders that are no pictures are passed over.
-        if (op.found && !formats::ispicture(fp.get())) continue;
-        if (json) {
-            if (jsonpicture(fp.get(), fname, files.several(), mask, lens)) status = 1;
-            continue;
+        // A JPEG read ahead is read in place; anything else as a stream.
+        picturein pic{nullptr, head && isjpeghead(*head) ? head : nullptr};
+        openfile fp;
+        if (!pic.jpeg) {
+            fp.reset(head ? memopen(*head) : nullptr);
+            if (!fp) fp.reset(jpegopen(fname, "rb"));
+            if (!fp) {
+                unreadable(errno, fname);
+                status = 1;
+                continue;
+            }
+            // Files found in folders that are no pictures are passed over.
+            if (op.found && !formats::ispicture(fp.get())) continue;
+            pic.fp = fp.get();
         }
-        fnum++;
-        if (files.several()) {
-            if (fnum > 1) putchar_unlocked('\n');
-            fputs_unlocked(fname, stdout);
-            fputs_unlocked(":\n", stdout);
-        }
-        if (readpicture(fp.get(), fname, files.several(), mask, lens)) status = 1;
+        beginpicture(fname, several);
+        if (listpicture(pic, fname, several, mask, lens)) status = 1;
     }
     if (json) {
         out.raw(js.any ? "\n]\n" : "]\n");

@@ -626,7 +626,7 @@ void flashusedtext(proprec &prop, const propset &ps) {
 
 // The auto-focus point is one position, or an area mode with positions.
 void setafposition(proprec &prop, unsigned pos) {
-    if (prop.text) printf("err, hello?  overwriting?\n");
+    if (prop.text) putout("err, hello?  overwriting?\n");
     settabletext(prop, descrof(nikon_afpos, pos));
 }
 
