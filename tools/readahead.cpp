@@ -41,8 +41,10 @@ constexpr auto kLongWait = std::chrono::microseconds(200);
 // quick one takes one away, so that a device shows itself slow by a few
 // slow reads in a row (kSlowDevice), as on a cold disk, and not by a few
 // among many quick ones, as a busy processor or a page fault may cause.
+// Readers are added on a long wait once a few more have been slow.
 constexpr int kSlowWeight = 4;
-constexpr int kSlowDevice = 32;
+constexpr int kSlowDevice = 8 * kSlowWeight;
+constexpr int kSlowerStill = 4 * kSlowWeight;
 // Files the program reads itself before it decides, and how long one may
 // take with the page cache (parsing and printing included).
 constexpr int kTimedFiles = 8;
@@ -184,6 +186,21 @@ readahead::readahead(operands &files, size_t depth, aheadwork *work)
         for (size_t i = 0; i < readers; i++) spawn();
 }
 
+// The device has shown itself slow while the slots had no buffers: the
+// widest window's buffers are made, and lent to the slots still queued,
+// whose files are then read ahead for the program rather than worked on.
+void readahead::lendbuffers() {
+    grow(depth_);
+    for (size_t i = head_; i < tail_.load(std::memory_order_relaxed); i++) {
+        slot &s = *slots_[i % depth_];
+        int queued = slot::queued;
+        if (s.buf || !s.state.compare_exchange_strong(queued, slot::reading)) continue;
+        s.buf = free_.back();
+        free_.pop_back();
+        s.state.store(slot::queued, std::memory_order_release);
+    }
+}
+
 // More buffers, up to n in all.
 void readahead::grow(size_t n) {
     while (buffers_.size() < n) {
@@ -218,8 +235,7 @@ void readahead::spawn() {
 // turn, from the cache.  Once the device has shown itself slow, every
 // slot gets a buffer, so that its bytes need not be read twice.
 void readahead::fill() {
-    if (ahead_ && slowdevice_.load(std::memory_order_relaxed) && buffers_.empty())
-        grow(std::min(depth_, kFirstWindow));
+    if (ahead_ && slowdevice_.load(std::memory_order_relaxed) && buffers_.empty()) lendbuffers();
     const bool bufferless = buffers_.empty();
     size_t tail = tail_.load(std::memory_order_relaxed);
     const size_t before = tail;
@@ -455,10 +471,11 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
         inuse_ = false;
     }
     // The window is filled up again once half of it is read: the readers
-    // are woken once for many files, not once for each.
-    // Readers that work on what they read are slower than the program:
-    // the window is kept full for them.
-    if (ahead_ || 2 * free_.size() >= buffers_.size() || head_ == tail_.load(std::memory_order_relaxed))
+    // are woken once for many files, not once for each.  Readers that work
+    // on what they read are slower than the program, and seldom wait: the
+    // window is kept full for them.
+    if (buffers_.empty() || 2 * free_.size() >= buffers_.size() ||
+        head_ == tail_.load(std::memory_order_relaxed))
         fill();
     if (head_ == tail_.load(std::memory_order_relaxed)) return false;
     slotno = head_ % depth_;
@@ -486,10 +503,11 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
         // one a busy machine may cause) open the widest window.  Readers
         // that are quick but late share the processors with the program:
         // more of them would only take turns.
-        if (std::chrono::steady_clock::now() - start > kLongWait && slowness_.load() >= kSlowDevice) {
+        if (std::chrono::steady_clock::now() - start > kLongWait && slowdevice_.load() &&
+            slowness_.load() >= kSlowerStill) {
             slowness_ = 0;
             for (size_t n = readers_.size(); n > 0 && readers_.size() < kMostReaders; n--) spawn();
-            if (++longwaits_ >= kLongWaitsToGrow) grow(depth_);
+                    if (++longwaits_ >= kLongWaitsToGrow) grow(depth_);
         }
     }
     op = s.op;

@@ -66,11 +66,11 @@ public:
     // The depth the environment asks for (SHOT_READAHEAD), else the
     // default; at least 1.
     static size_t depthfromenv();
-    // The widest window: on a cold disk 160 files in flight read about a
-    // tenth faster than 128, and more gain little but memory.  Its 2.5 MiB
-    // of buffers are made only once the device has shown itself slow;
-    // until then the window is 48 files.
-    static constexpr size_t kDefaultDepth = 160;
+    // The widest window: on a cold disk 128 files in flight read as fast
+    // as more, which cost memory.  Its 2 MiB of buffers are made only once
+    // the device has shown itself slow; until then the window is 48 files
+    // (32 without buffers, for readers that work on what they read).
+    static constexpr size_t kDefaultDepth = 128;
     static constexpr size_t kFirstWindow = 48;
 
 private:
@@ -79,6 +79,7 @@ private:
     void work();
     void spawn();
     void grow(size_t n);
+    void lendbuffers();
     bool wake();
 
     void noteread(bool slow);
