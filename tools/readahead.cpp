@@ -37,6 +37,11 @@ constexpr size_t kMostWorkers = 3;
 constexpr auto kSlowRead = std::chrono::microseconds(100);
 constexpr size_t kMostReaders = 32;
 constexpr auto kLongWait = std::chrono::microseconds(200);
+// On one processor, files the program reads itself before it decides, and
+// how long one may take with the page cache (parsing and printing
+// included).
+constexpr int kTimedFiles = 8;
+constexpr auto kSlowFile = std::chrono::microseconds(60);
 // How slow the reads have been: each slow read adds kSlowWeight, each
 // quick one takes one away, so that a device shows itself slow by a few
 // slow reads in a row (kSlowDevice), as on a cold disk, and not by a few
@@ -45,10 +50,6 @@ constexpr auto kLongWait = std::chrono::microseconds(200);
 constexpr int kSlowWeight = 4;
 constexpr int kSlowDevice = 8 * kSlowWeight;
 constexpr int kSlowerStill = 4 * kSlowWeight;
-// Files the program reads itself before it decides, and how long one may
-// take with the page cache (parsing and printing included).
-constexpr int kTimedFiles = 8;
-constexpr auto kSlowFile = std::chrono::microseconds(60);
 constexpr int kLongWaitsToGrow = 4;
 // A few times what a reader takes over a picture.
 constexpr auto kSpin = std::chrono::microseconds(50);
@@ -173,15 +174,13 @@ readahead::readahead(operands &files, size_t depth, aheadwork *work)
     // while the files come from the page cache (see fill).
     if (!ahead_) grow(std::min(depth_, kFirstWindow));
     // With few processors the readers take turns with the program: one
-    // reader while the reads are quick, more once the device is slow.
+    // reader beside it on two, more once the device is slow.
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = std::max(1, CPU_COUNT(&set));
-    // Work ahead is worth a reader even on two processors: the program
-    // then has little left to do.
-    dormant_ = cpus_ <= 2 && !ahead_;
-    const size_t readers =
-        ahead_ ? std::clamp<size_t>(cpus_ - 1, 1, kMostWorkers) : kFirstReaders;
+    dormant_ = cpus_ == 1;
+    const size_t readers = ahead_ ? std::clamp<size_t>(cpus_ - 1, 1, kMostWorkers)
+                                  : std::min(kFirstReaders, cpus_ - 1);
     if (!dormant_)
         for (size_t i = 0; i < readers; i++) spawn();
 }
@@ -419,16 +418,17 @@ bool readahead::wake() {
     spent_ = {};
     if (!slow) return false;
     dormant_ = false;
+    slowdevice_ = true;
     for (size_t i = 0; i < kFirstReaders; i++) spawn();
     return true;
 }
 
 // Whether the program, rather than wait for its readers, does their work:
-// with work ahead and the files in the page cache, its own processor is
-// one more.  Not once the device has shown itself slow: then the
-// program's waits are what open the window.
+// with the files in the page cache, its own processor is one more.  Not
+// once the device has shown itself slow: then the program's waits are
+// what open the window.
 bool readahead::helps() const {
-    return ahead_ && !slowdevice_.load(std::memory_order_relaxed);
+    return !slowdevice_.load(std::memory_order_relaxed);
 }
 
 // The program takes back the slot it waits for when no reader has begun
@@ -486,8 +486,9 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
             while (helpwith(s)) {
             }
             // The reader of s is at work on it: a short spin spares the
-            // program a sleep and its wakening, which cost more.
-            for (unsigned k = 1; s.state.load(std::memory_order_acquire) != slot::done; k++) {
+            // program a sleep and its wakening, which cost more, when the
+            // reader has a processor of its own.
+            for (unsigned k = 1; cpus_ > 1 && s.state.load(std::memory_order_acquire) != slot::done; k++) {
                 if (k % 64 == 0 && std::chrono::steady_clock::now() - start > kSpin) break;
                 __builtin_ia32_pause();
             }

@@ -78,9 +78,9 @@ private:
     void fill();
     void work();
     void spawn();
+    bool wake();
     void grow(size_t n);
     void lendbuffers();
-    bool wake();
 
     void noteread(bool slow);
     void readslot(size_t i);
@@ -115,9 +115,9 @@ private:
     std::atomic<int> slowness_{0};      // how slow the reads have been of late
     std::atomic<bool> slowdevice_{false};  // reads have shown the device slow
     size_t cpus_ = 1;
-    // With two processors or fewer the program reads its files itself, as
-    // if not reading ahead, until they take long to read: readers would
-    // only take turns with it while the files are in the page cache.
+    // With one processor the program reads its files itself, as if not
+    // reading ahead, until they take long to read: readers would only take
+    // turns with it while the files are in the page cache.
     bool dormant_ = false;
     int timed_ = 0;
     std::chrono::steady_clock::time_point last_{};
