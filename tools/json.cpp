@@ -27,7 +27,7 @@ void jsonbuffer::string(const char *s, size_t n) {
     if (plain(s, n)) {
         char *d = room(n + 2);
         d[0] = '"';
-        memcpy(d + 1, s, n);
+        copypiece(d + 1, s, n);
         d[n + 1] = '"';
         return;
     }

@@ -9,15 +9,29 @@
 
 class propnumbers;
 
+// Copies n bytes.  The pieces of a line are mostly short, and up to 16
+// bytes are copied in two overlapping moves of fixed size, without a call.
+inline void copypiece(char *d, const char *s, size_t n) {
+    if (n >= 8 && n <= 16) {
+        memcpy(d, s, 8);
+        memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        memcpy(d, s, 4);
+        memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 16) {
+        memcpy(d, s, n);
+    } else {
+        for (size_t i = 0; i < n; i++) d[i] = s[i];
+    }
+}
+
 class jsonbuffer {
 public:
     const char *data() const { return buf_.data(); }
     size_t size() const { return used_; }
     void clear() { used_ = 0; }
 
-    void raw(const char *s, size_t n) {
-        if (n) memcpy(room(n), s, n);
-    }
+    void raw(const char *s, size_t n) { copypiece(room(n), s, n); }
     void raw(const std::string &s) { raw(s.data(), s.size()); }
     void raw(const char *s) { raw(s, strlen(s)); }
     void raw(char c) { *room(1) = c; }

@@ -23,9 +23,6 @@ constexpr uint64_t kWarmLimit = 256 << 10;
 // The longest head a reader that works on what it reads reads whole: the
 // heads of nearly all pictures.
 constexpr size_t kLongHead = 64 << 10;
-// The window of readers that keep their files in buffers of their own: a
-// few times as many files as they work on at once.
-constexpr size_t kWorkWindow = 32;
 // Readers: two to start with, which keep up with the program when the
 // files are in the page cache (more only contend for the kernel's locks);
 // more, up to many reads in flight, when the program has to wait long for
@@ -238,7 +235,7 @@ void readahead::fill() {
     const bool bufferless = buffers_.empty();
     size_t tail = tail_.load(std::memory_order_relaxed);
     const size_t before = tail;
-    while (!ended_ && tail - head_ < std::min(depth_, bufferless ? kWorkWindow : depth_) &&
+    while (!ended_ && tail - head_ < std::min(depth_, bufferless ? kFirstWindow : depth_) &&
            (bufferless || !free_.empty())) {
         operand op;
         if (!files_.next(op)) {
@@ -511,7 +508,9 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
                     if (++longwaits_ >= kLongWaitsToGrow) grow(depth_);
         }
     }
-    op = s.op;
+    // The slot's operand is the program's now: no reader touches a slot
+    // that is done.
+    op = std::move(s.op);
     if (s.ready) {
         given_ = {s.buf, s.size};
         head = &given_;

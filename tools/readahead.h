@@ -68,10 +68,9 @@ public:
     static size_t depthfromenv();
     // The widest window: on a cold disk 128 files in flight read as fast
     // as more, which cost memory.  Its 2 MiB of buffers are made only once
-    // the device has shown itself slow; until then the window is 48 files
-    // (32 without buffers, for readers that work on what they read).
+    // the device has shown itself slow; until then the window is 32 files.
     static constexpr size_t kDefaultDepth = 128;
-    static constexpr size_t kFirstWindow = 48;
+    static constexpr size_t kFirstWindow = 32;
 
 private:
     struct slot;

@@ -93,22 +93,6 @@ private:
     size_t used_ = 0;
 };
 
-// Copies n bytes.  The pieces of a line are mostly short, and up to 16
-// bytes are copied in two overlapping moves of fixed size, without a call.
-inline void copypiece(char *d, const char *s, size_t n) {
-    if (n >= 8 && n <= 16) {
-        memcpy(d, s, 8);
-        memcpy(d + n - 8, s + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        memcpy(d, s, 4);
-        memcpy(d + n - 4, s + n - 4, 4);
-    } else if (n > 16) {
-        memcpy(d, s, n);
-    } else {
-        for (size_t i = 0; i < n; i++) d[i] = s[i];
-    }
-}
-
 // One property: label, delimiter, then its text (up to a NUL, as C text)
 // or the signed decimal of its value.  The line's length is known before
 // it is copied, so that it is copied in one go.
@@ -503,8 +487,8 @@ void jsonthread() {
 }
 
 // Pictures listed ahead of their turn: a reader that has read a JPEG's
-// first bytes lists it at once, on its own thread, into output kept for
-// the file's slot; at the file's turn the program writes what was kept,
+// first bytes, or a small file whole, lists it at once, on its own thread,
+// into output kept for the file's slot; at the file's turn the program writes what was kept,
 // its messages in their places, as if it had listed the picture then.
 // Everything else the program reads and lists itself, as always; so does
 // a listing that gave up.
@@ -515,7 +499,11 @@ public:
           program_(std::this_thread::get_id()) {}
 
     void run(size_t slot, const operand &op, const headcopy &head) override {
-        if (!isjpeghead(head)) return;
+        // A JPEG's head is read in place, a small file whole as a stream
+        // over its bytes (not one of jpegopen's: the program's own).
+        const bool jpeg = isjpeghead(head);
+        std::unique_ptr<FILE, int (*)(FILE *)> fp(jpeg ? nullptr : memopen(head), fclose);
+        if (!jpeg && !fp) return;
         listing &l = made_[slot];
         std::optional<listingstate> aside;
         if (std::this_thread::get_id() == program_) aside.emplace();
@@ -525,7 +513,8 @@ public:
             fnum = 1;
             prevf = -1;
             if (json) jsonthread();
-            l.status = listpicture({nullptr, &head}, op.name.c_str(), several_, mask_, lens_);
+            l.status = listpicture({fp.get(), jpeg ? &head : nullptr}, op.name.c_str(), several_,
+                                   mask_, lens_);
             if (json) jsonwrite();
             l.made = true;
         } catch (const givenup &) {
