@@ -2,11 +2,13 @@
 // messages and statuses of runs over many files, with every kind of file
 // that can go wrong among them, are those of reading one file after the
 // other.  The writers read nothing ahead of their questions.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -190,6 +192,48 @@ TEST(ReadAhead, UnreadableFileIsReportedAtItsPlace) {
     EXPECT_EQ(ahead.out, one.out);
     EXPECT_EQ(ahead.err, one.err);
     EXPECT_NE(one.err.find("Permission denied (" + closed + ")"), std::string::npos);
+}
+
+// A FIFO among the files is opened at its turn only.  The writer here
+// gives its picture to the first reader that opens the FIFO, and nothing
+// to any later one: a reader that opened it early and went away would
+// leave the program nothing to read at the FIFO's turn.
+TEST(ReadAhead, FifoIsOpenedAtItsTurnOnly) {
+    // A write to a FIFO whose reader went away fails rather than end the test.
+    signal(SIGPIPE, SIG_IGN);
+    fx::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 80; i++) names.push_back(dir.write("p" + std::to_string(i) + ".jpg", fx::samplepicture()));
+    const std::string fifo = dir.path() + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    names.insert(names.begin() + 40, fifo);
+    for (const char *depth : {"1", "64"}) {
+        SCOPED_TRACE(std::string("depth ") + depth);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            // Waits for the first reader.
+            int fd = open(fifo.c_str(), O_WRONLY);
+            if (fd >= 0) {
+                const Bytes b = fx::samplepicture();
+                if (write(fd, b.data(), b.size()) < 0) {
+                    // The reader went away.
+                }
+                close(fd);
+            }
+            // Any later reader meets the end of the FIFO at once.
+            while (!done) {
+                fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+                usleep(100);
+            }
+        });
+        const fx::RunResult r = runwith(kInfo, {}, names, depth);
+        done = true;
+        writer.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find(fifo + ":\nCamera-Specific Properties:"), std::string::npos);
+    }
 }
 
 // A file that changes while the run goes: read at its turn or a moment

@@ -292,21 +292,27 @@ size_t readlonghead(int fd, const unsigned char *buf, size_t n, size_t resume,
 readresult readcopy(const std::string &name, unsigned char *buf, bool restrain,
                     std::vector<unsigned char> *longer) {
     readresult r;
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return r;
+    // Only regular files are opened ahead: opening a FIFO lets a writer
+    // that waits for a reader go on (and then meet none), and a device may
+    // act on being opened.  They, and anything that is not there, are
+    // opened at their turn, as always.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return r;
-    }
+    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return r;
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return r;
     if (restrain) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-    const size_t want =
-        st.st_size > 0 && static_cast<uint64_t>(st.st_size) < kSlotBytes ? static_cast<size_t>(st.st_size) : kSlotBytes;
-    const ssize_t got = readat(fd, buf, want, 0);
+    // A small file is asked for one byte more than it held: a file that
+    // has grown since is then not taken for whole.
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const size_t want = size < kSlotBytes ? static_cast<size_t>(size) + 1 : kSlotBytes;
+    ssize_t got;
+    do got = pread(fd, buf, want, 0);
+    while (got < 0 && errno == EINTR);
     if (got > 0) {
         const size_t n = static_cast<size_t>(got);
-        // The file is whole when it holds no more than was read.
-        const bool whole = n == static_cast<uint64_t>(st.st_size) && n < kSlotBytes;
+        // The file is whole when it holds what was read and no more; a
+        // short read of a larger file is only its first bytes.
+        const bool whole = n == size && n < kSlotBytes;
         size_t resume = 0;
         if (buf[0] == 0xFF) {
             if (const size_t head = jpegheadlength(buf, n, &resume)) {
