@@ -1,7 +1,8 @@
 // libFuzzer target: the whole of shotinfo on a picture of any container
 // (the walk, every Exif block with every maker's interpreter, the printing
 // of every level), once as a listing of all levels, once with the parse
-// trace, and once as JSON, whose output must be one valid JSON text.
+// trace, and once as JSON, whose output must be one valid JSON text; and
+// named twice, its listings made on the readers' threads are its own.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,5 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string json = runcaptured({"shotinfo", "-j", "-au", scratch().path()}, status);
     if (status != 0 && status != 1) abort();
     if (!nlohmann::json::accept(json)) abort();
+    // Named twice, the file is listed ahead of its turn on a reader's
+    // thread at least once: both listings are the listing of the file alone.
+    const std::string alone = runcaptured({"shotinfo", "-a", scratch().path()}, status);
+    const std::string twice =
+        runcaptured({"shotinfo", "-a", scratch().path(), scratch().path()}, status);
+    const std::string head = scratch().path() + ":\n";
+    if (twice != head + alone + "\n" + head + alone) abort();
     return 0;
 }

@@ -182,21 +182,6 @@ readahead::readahead(operands &files, size_t depth, aheadwork *work)
         for (size_t i = 0; i < readers; i++) spawn();
 }
 
-// The device has shown itself slow while the slots had no buffers: the
-// widest window's buffers are made, and lent to the slots still queued,
-// whose files are then read ahead for the program rather than worked on.
-void readahead::lendbuffers() {
-    grow(depth_);
-    for (size_t i = head_; i < tail_.load(std::memory_order_relaxed); i++) {
-        slot &s = *slots_[i % depth_];
-        int queued = slot::queued;
-        if (s.buf || !s.state.compare_exchange_strong(queued, slot::reading)) continue;
-        s.buf = free_.back();
-        free_.pop_back();
-        s.state.store(slot::queued, std::memory_order_release);
-    }
-}
-
 // More buffers, up to n in all.
 void readahead::grow(size_t n) {
     while (buffers_.size() < n) {
@@ -229,9 +214,10 @@ void readahead::spawn() {
 // cache, a slot needs no buffer: its reader reads into a buffer of its own
 // and works on it, and a file it could not work on is read again at its
 // turn, from the cache.  Once the device has shown itself slow, every
-// slot gets a buffer, so that its bytes need not be read twice.
+// slot gets a buffer, so that its bytes need not be read twice (the files
+// of slots queued without one are asked of the kernel for their turn).
 void readahead::fill() {
-    if (ahead_ && slowdevice_.load(std::memory_order_relaxed) && buffers_.empty()) lendbuffers();
+    if (ahead_ && slowdevice_.load(std::memory_order_relaxed) && buffers_.empty()) grow(depth_);
     const bool bufferless = buffers_.empty();
     size_t tail = tail_.load(std::memory_order_relaxed);
     const size_t before = tail;
@@ -284,6 +270,17 @@ size_t readlonghead(int fd, const unsigned char *buf, size_t n, size_t resume,
         if (have < want) return 0;  // the file ended
     }
     return 0;
+}
+
+// Asks the kernel to read a file's first bytes into the page cache, for a
+// slot without a buffer.  Only regular files, as below.
+void prefetch(const std::string &name) {
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    posix_fadvise(fd, 0, kWarmLimit, POSIX_FADV_WILLNEED);
+    close(fd);
 }
 
 // Reads one file's first bytes into its slot.  Everything that is not a
@@ -393,7 +390,9 @@ void readahead::readslot(size_t i) {
         longer.resize(kLongHead);
         buf = longer.data();
     }
-    if (buf) {
+    if (!buf) {
+        prefetch(s.op.name);
+    } else {
         const auto start = std::chrono::steady_clock::now();
         const readresult r = readcopy(s.op.name, buf, slowdevice_.load(), working ? &longer : nullptr);
         noteread(std::chrono::steady_clock::now() - start > kSlowRead);

@@ -79,7 +79,6 @@ private:
     void spawn();
     bool wake();
     void grow(size_t n);
-    void lendbuffers();
 
     void noteread(bool slow);
     void readslot(size_t i);
