@@ -411,29 +411,30 @@ int lcomp(const listent &a, const listent &b) {
 
 // Every Exif block of one file.  Returns 0, or 1 when the file has no Exif
 // data or a block failed.
-int doit(FILE *fp, int index) {
+int doit(jpeginput &in, int index) {
     bool found = false;
     int result = 0;
     for (bool first = true;; first = false) {
         int marker = 0;
         unsigned int length = 0;
-        if (!jpegscan(fp, marker, length, first)) break;
+        if (!jpegscan(in, marker, length, first)) break;
         if (marker != JPEG_M_APP1) {
-            jpegskip(fp, length);
+            jpegskip(in, length);
             continue;
         }
         // Where the payload starts in the file, for a write; telling costs
-        // a system call, so only a writing run asks.
-        long pos = wflag ? ftell(fp) : -1;
-        segbuf &buf = segmentbuffer();
-        if (!jpegread(fp, length, buf)) {
+        // a system call, so only a writing run asks (which reads no bytes
+        // ahead: its input is the file).
+        long pos = wflag && in.fp ? ftell(in.fp) : -1;
+        const unsigned char *payload;
+        if (!jpegpayload(in, length, segmentbuffer(), payload)) {
             filemsg("error reading JPEG (length mismatch)");
             return 1;
         }
-        std::unique_ptr<propset> ps = exifscan(buf.data(), buf.size(), 0);
+        std::unique_ptr<propset> ps = exifscan(payload, length, 0);
         if (ps && ps->props) {
             found = true;
-            jpegsink sink(fp, pos, buf.data());
+            jpegsink sink(in.fp, pos, payload);
             const picture pic = {{ps.get(), &sink}};
             int r = lflag ? listts(pic, lorder[index]) : procall(pic);
             // A block that failed keeps the file failed, whatever later
@@ -471,11 +472,17 @@ int docontainer(const formats::opened &file, int index) {
     return result;
 }
 
-// One file, the JPEG way or its container's.
-int readpicture(FILE *fp, int index) {
+// One file, the JPEG way or its container's; a JPEG's first bytes read
+// ahead are read in place.
+int readpicture(FILE *fp, const headcopy *jpeg, int index) {
+    if (jpeg) {
+        jpeginput in(jpeg->data, jpeg->size);
+        return doit(in, index);
+    }
     formats::opened file = formats::lookat(fp);
     if (file.kind) return docontainer(file, index);
-    return doit(file.jpeg, index);
+    jpeginput in(file.jpeg);
+    return doit(in, index);
 }
 
 // The listing: the names in the order of their stamps, or with -j an
@@ -628,15 +635,19 @@ int shotclock_main(int argc, char **argv) {
         // Once the report of what was rewritten is being lost, no further
         // file is rewritten.
         if (wflag) flushstdout();
-        openfile fp(head ? memopen(*head) : nullptr);
-        if (!fp) fp.reset(jpegopen(fname, wflag ? "r+b" : "rb"));
-        if (!fp) {
-            exifwarn2(strerror(errno), fname);
-            status = 1;
-            continue;
+        const headcopy *jpeg = head && isjpeghead(*head) ? head : nullptr;
+        openfile fp;
+        if (!jpeg) {
+            fp.reset(head ? memopen(*head) : nullptr);
+            if (!fp) fp.reset(jpegopen(fname, wflag ? "r+b" : "rb"));
+            if (!fp) {
+                exifwarn2(strerror(errno), fname);
+                status = 1;
+                continue;
+            }
+            // Files found in folders that are no pictures are passed over.
+            if (op.found && !formats::ispicture(fp.get())) continue;
         }
-        // Files found in folders that are no pictures are passed over.
-        if (op.found && !formats::ispicture(fp.get())) continue;
         if (files.several() && !lflag && !qflag) printf("%s%s:\n", firstfile ? "" : "\n", fname);
         if (lflag) {
             lorder.emplace_back();
@@ -647,7 +658,7 @@ int shotclock_main(int argc, char **argv) {
             if (jflag) messagehook = keepwarning;
         }
         try {
-            if (readpicture(fp.get(), lorder.empty() ? 0 : lorder.size() - 1)) status = 1;
+            if (readpicture(fp.get(), jpeg, lorder.empty() ? 0 : lorder.size() - 1)) status = 1;
         } catch (const brokenpicture &broken) {
             // What was rewritten stays; a broken picture is not listed.
             messagehook = nullptr;
