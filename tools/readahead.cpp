@@ -257,12 +257,18 @@ void readahead::fill() {
 // segment, up to kLongHead bytes.  The head's length, or 0.
 size_t readlonghead(int fd, const unsigned char *buf, size_t n, size_t resume,
                     std::vector<unsigned char> &longer) {
-    longer.resize(kLongHead);
-    if (buf != longer.data()) memcpy(longer.data(), buf, n);
+    // The bytes may be longer's own already.  Its room is made once, so
+    // that they never move; it is filled only as far as the head goes.
+    longer.reserve(kLongHead);
+    if (buf != longer.data()) {
+        longer.resize(n);
+        memcpy(longer.data(), buf, n);
+    }
     size_t have = n;
     while (resume > 0 && have < kLongHead) {
         // The segment the walk stopped at, and room for a few more.
         const size_t want = std::min(kLongHead, std::max(resume, have) + 4096);
+        if (longer.size() < want) longer.resize(want);
         const ssize_t got = readat(fd, longer.data() + have, want - have, have);
         if (got <= 0) return 0;
         have += static_cast<size_t>(got);
@@ -387,7 +393,9 @@ void readahead::readslot(size_t i) {
     thread_local std::vector<unsigned char> longer;
     unsigned char *buf = s.buf;
     if (!buf && working) {
-        longer.resize(kLongHead);
+        // Room for a long head, filled only when one comes.
+        longer.reserve(kLongHead);
+        if (longer.size() < kSlotBytes) longer.resize(kSlotBytes);
         buf = longer.data();
     }
     if (!buf) {
