@@ -104,9 +104,10 @@ void reportbroken(const brokenpicture &broken, const char *fname, bool several);
 void flushstdout();
 bool closestdout();
 // A program that keeps the messages of each picture (JSON output) sets
-// this; every message is then also handed to it, as printed.  Each thread
-// has its own.
-extern thread_local void (*messagehook)(const char *msg, const char *detail);
+// this; every message is then also handed to it, as printed.  It is set
+// before any thread reads ahead: a hook keeps what each thread gives it in
+// that thread's own storage.
+extern void (*messagehook)(const char *msg, const char *detail);
 
 // The output and messages one picture makes on a thread that reads it
 // ahead of its turn, kept in the order they were made, to be written at

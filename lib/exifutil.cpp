@@ -38,7 +38,7 @@ uint32_t gcd(uint32_t a, uint32_t b) { return std::gcd(a, b); }
 // Diagnostics.
 
 void (*exitfun)(int status) = nullptr;
-thread_local void (*messagehook)(const char *msg, const char *detail) = nullptr;
+void (*messagehook)(const char *msg, const char *detail) = nullptr;
 
 namespace {
 thread_local keptoutput *keeping = nullptr;

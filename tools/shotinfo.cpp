@@ -157,6 +157,7 @@ struct jsonobject {
     jsonbuffer warnings;     // the items of the array
     std::string error;       // the message that ended the picture
     bool failed = false;
+    bool reporting = false;  // the message that ends it is being written
 };
 thread_local jsonobject js;
 
@@ -176,6 +177,7 @@ void jsonspill() {
 
 void keepwarning(const char *msg, const char *detail) {
     jsonwrite();
+    if (js.reporting) return;
     if (js.warnings.size()) js.warnings.raw(',');
     std::string text = msg;
     if (detail) text = text + " (" + detail + ")";
@@ -217,13 +219,13 @@ void failpicture(const char *msg, const char *detail = nullptr) {
         jsonwrite();
         js.failed = true;
         js.error = msg;
-        messagehook = nullptr;
+        js.reporting = true;
     }
     if (detail)
         exifwarn2(msg, detail);
     else
         exifwarn(msg);
-    if (json) messagehook = keepwarning;
+    js.reporting = false;
 }
 
 bool signedtype(uint16_t type) {
@@ -428,10 +430,10 @@ int readpicture(picturein pic, const char *fname, bool several, int mask, int le
             jsonwrite();
             js.failed = true;
             js.error = broken.msg;
-            messagehook = nullptr;
+            js.reporting = true;
         }
         reportbroken(broken, fname, several);
-        if (json) messagehook = keepwarning;
+        js.reporting = false;
         return 1;
     }
 }
@@ -479,11 +481,11 @@ int listpicture(picturein pic, const char *fname, bool several, int mask, int le
 }
 
 // The JSON output's state on a thread: its pending text written out in
-// pieces, and every message kept with the picture's warnings.
+// pieces.  Every message is kept with the picture's warnings: the hook,
+// set before any reader starts, keeps them in the thread's own object.
 void jsonthread() {
     out.clear();
     out.flush_ = [](jsonbuffer &) { jsonspill(); };
-    messagehook = keepwarning;
 }
 
 // Pictures listed ahead of their turn: a reader that has read a JPEG's
@@ -542,7 +544,6 @@ private:
         int fnum_ = fnum, prevf_ = prevf;
         jsonobject js_ = std::move(js);
         jsonbuffer out_ = std::move(out);
-        void (*hook_)(const char *, const char *) = messagehook;
         listingstate() {
             js = jsonobject();
             out = jsonbuffer();
@@ -552,7 +553,6 @@ private:
             prevf = prevf_;
             js = std::move(js_);
             out = std::move(out_);
-            messagehook = hook_;
         }
     };
     struct listing {
@@ -572,6 +572,7 @@ int readall(operands &files, int mask, int lens) {
     if (json) {
         setutf8output(1);
         jsonthread();
+        messagehook = keepwarning;
         out.raw("[\n");
     }
     // Decided once, before any reader lists a picture.
