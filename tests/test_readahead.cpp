@@ -97,7 +97,8 @@ TEST(ReadAhead, EveryProgramSaysWhatItSaysReadingOneFileAfterTheOther) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.program + (c.args.empty() ? "" : " " + c.args[0]));
         const fx::RunResult one = runwith(c.program, c.args, m->names, "1");
-        for (const char *depth : {"2", "8", "128"}) {
+        // A window of 37 is no multiple of the first window.
+        for (const char *depth : {"2", "8", "37", "128"}) {
             SCOPED_TRACE(std::string("depth ") + depth);
             const fx::RunResult ahead = runwith(c.program, c.args, m->names, depth);
             EXPECT_EQ(ahead.out, one.out);

@@ -151,6 +151,7 @@ struct readahead::slot {
     bool ready = false;
     size_t size = 0;
     unsigned char *buf = nullptr;  // lent while it is in the window
+    size_t seq = 0;                // the file's place in the order
 };
 
 size_t readahead::depthfromenv() {
@@ -235,6 +236,7 @@ void readahead::fill() {
             free_.pop_back();
         }
         s.op = std::move(op);
+        s.seq = tail;
         s.ready = false;
         s.size = 0;
         // A folder that could not be read is reported at its turn.  The
@@ -406,8 +408,11 @@ void readahead::readslot(size_t i) {
         noteread(std::chrono::steady_clock::now() - start > kSlowRead);
         s.ready = r.ready && s.buf;
         s.size = r.size;
-        if (working && r.ready) ahead_->run(i % depth_, s.op, headcopy{buf, r.size});
-        if (working && r.longsize) ahead_->run(i % depth_, s.op, headcopy{longer.data(), r.longsize});
+        // By the file's own place: a reader that counted late may hold a
+        // later file of the same slot.
+        const size_t work = s.seq % slots();
+        if (working && r.ready) ahead_->run(work, s.op, headcopy{buf, r.size});
+        if (working && r.longsize) ahead_->run(work, s.op, headcopy{longer.data(), r.longsize});
     }
     s.state.store(slot::done);
     if (waiting_.load()) {
@@ -488,8 +493,8 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
         head_ == tail_.load(std::memory_order_relaxed))
         fill();
     if (head_ == tail_.load(std::memory_order_relaxed)) return false;
-    slotno = head_ % depth_;
-    slot &s = *slots_[slotno];
+    slotno = head_ % slots();
+    slot &s = *slots_[head_ % depth_];
     if (s.state.load(std::memory_order_acquire) != slot::done && !steal(s)) {
         const auto start = std::chrono::steady_clock::now();
         if (helps()) {

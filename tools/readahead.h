@@ -11,6 +11,7 @@
 // buffers are made once), and any failure of a reader is "not read ahead".
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -60,8 +61,10 @@ public:
     // The same, with the slot the work on the file, if it ran, kept its
     // result in.
     bool next(operand &op, const headcopy *&head, size_t &slot);
-    // How many slots a work's storage needs.
-    size_t slots() const { return depth_; }
+    // How many slots a work's storage needs: the work is done only while
+    // the window is at its first width, so that no two files in it share
+    // one.
+    size_t slots() const { return std::min(depth_, kFirstWindow); }
 
     // The depth the environment asks for (SHOT_READAHEAD), else the
     // default; at least 1.
