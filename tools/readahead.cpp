@@ -59,6 +59,15 @@ struct readresult {
     size_t longsize = 0;
 };
 
+// A pause in a spin: the processor's own hint where it has one.
+inline void cpurelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 bool issof(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
 // Reads n bytes at off, or fewer at the end of the file; -1 on an error.
@@ -505,7 +514,7 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
             // reader has a processor of its own.
             for (unsigned k = 1; cpus_ > 1 && s.state.load(std::memory_order_acquire) != slot::done; k++) {
                 if (k % 64 == 0 && std::chrono::steady_clock::now() - start > kSpin) break;
-                __builtin_ia32_pause();
+                cpurelax();
             }
         }
         if (s.state.load(std::memory_order_acquire) != slot::done) {

@@ -5,10 +5,12 @@
 // file will take (a JPEG's segments through the start of scan, or a small
 // file whole), or nothing: then it opens and reads the file as always, and
 // meets any error at the same point as always.  So the output, messages
-// and statuses are those of reading one file after the other.
+// and statuses are those of reading one file after the other.  A program
+// may also have the readers do its own work on each file they read (see
+// aheadwork), while the files come from the page cache.
 //
-// Only regular files are read ahead; a reader never allocates (the
-// buffers are made once), and any failure of a reader is "not read ahead".
+// Only regular files are read ahead; the slots' buffers are made by the
+// program's thread, and any failure of a reader is "not read ahead".
 #pragma once
 
 #include <algorithm>
@@ -47,9 +49,9 @@ public:
 class readahead {
 public:
     // depth: how many files may be queued at once; 1 reads nothing ahead.
-    // Fewer are, with as few buffers, until the program has had to wait
-    // long for the readers: then the window grows to depth.
-    // work, when not null, is run on every file whose bytes were read.
+    // Fewer are, with as few buffers, until reads have shown the device
+    // slow: then the window grows to depth.  work, when not null, is run on
+    // every file read while the device is not slow.
     readahead(operands &files, size_t depth, aheadwork *work = nullptr);
     ~readahead();
     readahead(const readahead &) = delete;
