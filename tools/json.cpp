@@ -39,21 +39,25 @@ void jsonbuffer::string(const char *s, size_t n) {
     }
     static const char hex[] = "0123456789abcdef";
     raw('"');
+    // The bytes between escapes are copied a run at a time.
+    size_t run = 0;
     for (size_t i = 0; i < n; i++) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c != '"' && c != '\\' && c >= 0x20) continue;
+        raw(s + run, i - run);
+        run = i + 1;
         if (c == '"' || c == '\\') {
             char *d = room(2);
             d[0] = '\\';
             d[1] = static_cast<char>(c);
-        } else if (c < 0x20) {
+        } else {
             char *d = room(6);
             memcpy(d, "\\u00", 4);
             d[4] = hex[c >> 4];
             d[5] = hex[c & 15];
-        } else {
-            raw(static_cast<char>(c));
         }
     }
+    raw(s + run, n - run);
     raw('"');
 }
 
