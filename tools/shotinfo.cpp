@@ -490,10 +490,10 @@ void jsonthread() {
 
 // Pictures listed ahead of their turn: a reader that has read a JPEG's
 // first bytes, or a small file whole, lists it at once, on its own thread,
-// into output kept for the file's slot; at the file's turn the program writes what was kept,
-// its messages in their places, as if it had listed the picture then.
-// Everything else the program reads and lists itself, as always; so does
-// a listing that gave up.
+// into output kept for the file's slot; at the file's turn the program
+// writes what was kept, its messages in their places, as if it had listed
+// the picture then.  Everything else the program reads and lists itself,
+// as always; so does a listing that gave up.
 class listingahead : public aheadwork {
 public:
     listingahead(size_t slots, bool several, int mask, int lens)
