@@ -248,6 +248,49 @@ TEST(Json, StringsAreEscapedAndTextsOfUnknownEncodingAreLatin1) {
     EXPECT_EQ(parse(r.out)[0].at("file"), name);
 }
 
+// Strings are tested eight bytes at a time for what needs an escape or a
+// recoding: every such byte, at every place in a name of 20 bytes, in the
+// first word, a later one or the tail, is found.
+TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
+    fx::TempDir dir;
+    const Bytes picture = fx::samplepicture();
+    auto latin1 = [](const std::string &s) {
+        std::string out;
+        for (unsigned char c : s) {
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    };
+    struct Case {
+        std::string bytes;
+        bool utf8;  // the name stays valid UTF-8
+    } cases[] = {{"\x01", true}, {"\x1F", true}, {"\"", true}, {"\\", true},
+                 {"\x7F", true}, {"\xC3\xA9", true}, {"\xE9", false}, {"\xFF", false}};
+    std::vector<std::string> names, want;
+    for (const Case &c : cases) {
+        for (size_t at = 0; at < 20; at++) {
+            std::string base(20, 'a');
+            base.replace(at, 1, c.bytes);
+            names.push_back(dir.write(base, picture));
+            want.push_back(c.utf8 ? names.back() : latin1(names.back()));
+        }
+    }
+    fx::RunResult r = fx::run(kInfo, [&] {
+        std::vector<std::string> args = {"-j", "-c"};
+        args.insert(args.end(), names.begin(), names.end());
+        return args;
+    }());
+    EXPECT_EQ(r.status, 0) << r.err;
+    json doc = parse(r.out);
+    ASSERT_EQ(doc.size(), names.size());
+    for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(doc[i].at("file"), want[i]) << i;
+}
+
 TEST(Json, FailedPicturesKeepTheirPlaceWarningsAndError) {
     fx::TempDir dir;
     const Bytes good = fx::samplepicture();
