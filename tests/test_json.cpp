@@ -248,9 +248,8 @@ TEST(Json, StringsAreEscapedAndTextsOfUnknownEncodingAreLatin1) {
     EXPECT_EQ(parse(r.out)[0].at("file"), name);
 }
 
-// Strings are tested eight bytes at a time for what needs an escape or a
-// recoding: every such byte, at every place in a name of 20 bytes, in the
-// first word, a later one or the tail, is found.
+// Every byte that needs an escape or a recoding is found at every place
+// in a name of 20 bytes, first, last or between.
 TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
     fx::TempDir dir;
     const Bytes picture = fx::samplepicture();
