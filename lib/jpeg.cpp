@@ -10,7 +10,8 @@ namespace {
 // One input buffer for the one picture open at a time.  Given to the stream,
 // it spares the status call stdio makes to size a buffer of its own, and at
 // 16 KiB it holds the segments before the scan of most pictures in one read.
-// A stream opened while another holds it gets stdio's own buffer.
+// A stream opened while another holds it gets stdio's own buffer.  Only
+// the program's own thread opens streams with jpegopen.
 char inbuf[16384];
 FILE *inbufowner = nullptr;
 
@@ -46,7 +47,7 @@ bool issof(int code) {
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
-// The programs read one stream at a time from one thread: the stream's
+// A stream is read by one thread, which reads one at a time: the stream's
 // lock is not needed.
 int jpg1byte() {
     int c;
