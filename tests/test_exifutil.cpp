@@ -154,24 +154,21 @@ TEST_F(UtilTest, WarningsCarryTheProgramName) {
               "t: invalid TIFF header\nt: field count mismatch (Make)\n");
 }
 
-// Standard output and standard error share one pipe in a child; a warning
-// must show up after what was printed before it.
-TEST_F(UtilTest, WarningsFlushStandardOutputFirst) {
+// What body writes in a child whose standard output and standard error
+// share one pipe, standard output buffered as in a run to a file.
+template <class Body>
+std::string oneplace(Body body) {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return "pipe failed";
     pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return "fork failed";
     if (pid == 0) {
         dup2(fds[1], 1);
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
         setvbuf(stdout, nullptr, _IOFBF, 4096);
-        printf("one ");
-        exifwarn("w1");
-        printf("two ");
-        exifwarn2("w2", "d");
-        printf("three");
+        body();
         fflush(stdout);
         _exit(0);
     }
@@ -183,46 +180,39 @@ TEST_F(UtilTest, WarningsFlushStandardOutputFirst) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(got, "one t: w1\ntwo t: w2 (d)\nthree");
+    return got;
+}
+
+// A warning must show up after what was printed before it.
+TEST_F(UtilTest, WarningsFlushStandardOutputFirst) {
+    EXPECT_EQ(oneplace([] {
+                  printf("one ");
+                  exifwarn("w1");
+                  printf("two ");
+                  exifwarn2("w2", "d");
+                  printf("three");
+              }),
+              "one t: w1\ntwo t: w2 (d)\nthree");
 }
 
 // What a thread keeps is written at its turn: the output and the messages
 // in the order they were made, after what stood before.
 TEST_F(UtilTest, KeptOutputIsWrittenAtItsTurnWithItsMessagesInPlace) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        setvbuf(stdout, nullptr, _IOFBF, 4096);
-        keptoutput kept;
-        keepoutput(&kept);
-        putout("one ");
-        exifwarn("w1");
-        putout("two ");
-        exifwarn2("w2", "d");
-        putout("three");
-        keepoutput(nullptr);
-        printf("before ");
-        fflush(stdout);
-        kept.replay();
-        printf(" after");
-        fflush(stdout);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string got;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(got, "before one t: w1\ntwo t: w2 (d)\nthree after");
+    EXPECT_EQ(oneplace([] {
+                  keptoutput kept;
+                  keepoutput(&kept);
+                  putout("one ");
+                  exifwarn("w1");
+                  putout("two ");
+                  exifwarn2("w2", "d");
+                  putout("three");
+                  keepoutput(nullptr);
+                  printf("before ");
+                  fflush(stdout);
+                  kept.replay();
+                  printf(" after");
+              }),
+              "before one t: w1\ntwo t: w2 (d)\nthree after");
 }
 
 // Keeping is bounded, all kept outputs together; the bound is given back
