@@ -63,10 +63,9 @@ if(NOT summary STREQUAL SUMMARY OR NOT description MATCHES "\n .*shotclock.*shot
   shot_fail("Description is\n${description}\nwanted the summary \"${SUMMARY}\" and a text below it")
 endif()
 # dpkg-shlibdeps names every library the programs link, at the version
-# their symbols need; libgcc-s1 may be linked or not, depending on the
-# toolchain.
+# their symbols need.
 field(depends Depends)
-foreach(library libc6 libstdc\\+\\+6)
+foreach(library libc6 zlib1g libbrotli1)
   if(NOT depends MATCHES "(^|, )${library} \\(>= [^)]+\\)(,|$)")
     shot_fail("Depends is \"${depends}\", it lacks a versioned ${library}")
   endif()

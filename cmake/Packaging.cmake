@@ -46,9 +46,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SHOT_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from dpkg-shlibdeps (Debian package dpkg-dev): libc6,
-# libgcc-s1 and libstdc++6 at the lowest versions that the programs need
-# (with SHOT_SANITIZE also the sanitizer runtimes).
+# Depends comes from dpkg-shlibdeps (Debian package dpkg-dev): libc6, zlib1g
+# and libbrotli1 at the lowest versions that the programs need (the C++
+# runtime is linked in; with SHOT_SANITIZE it is not, and the sanitizer
+# runtimes come too).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)
