@@ -102,8 +102,12 @@ void message(const char *msg, const char *detail) {
 
 // The bytes all threads keep: the listings of a few hundred pictures.
 constexpr size_t kKeptBound = size_t{1} << 20;
-// The storage one listing starts with, enough for most.
+// The storage one listing starts with, enough for most text listings; up
+// to kKeptReused it stays for the next listing (JSON listings are a few
+// KiB, and growing their storage anew each time costs more than writing
+// them).
 constexpr size_t kKeptStart = 2048;
+constexpr size_t kKeptReused = 16384;
 constexpr size_t kKeptMessages = 8;
 std::atomic<size_t> keptbytes{0};
 
@@ -214,7 +218,7 @@ void keptoutput::clear() {
     messages_.clear();
     // The storage of most listings is kept for the next; that of a long
     // one goes with it.
-    if (bytes_.capacity() <= kKeptStart && messages_.capacity() <= kKeptMessages) return;
+    if (bytes_.capacity() <= kKeptReused && messages_.capacity() <= kKeptMessages) return;
     std::string().swap(bytes_);
     std::vector<kept>().swap(messages_);
     release();
