@@ -124,41 +124,49 @@ TEST(Json, EveryFixturePictureMatchesItsListing) {
 }
 
 TEST(Json, ValuesOfEveryNumericType) {
-    fx::Tiff t(true);
-    int exif = t.addifd();
-    t.ascii(0, 0x010F, "Shotmaker");
-    t.pointer(0, 0x8769, exif);
-    t.shorts(0, 0x0112, {6});
-    t.bytes(0, 0x0000 + 0x9C9B, {'H', 0, 'i', 0, 0, 0});           // BYTE: the bytes
-    t.rationals(exif, 0x829A, {{1, 250}});                        // one rational
-    t.srationals(exif, 0x9204, {{-1, 3}});                        // signed
-    t.rationals(exif, 0x9206, {{5, 0}});                          // zero denominator
-    t.shorts(exif, 0xA001, {1});
-    t.longs(exif, 0xA002, {4000});
-    t.shorts(exif, 0x8827, {100, 200, 400});                      // several
-    t.shorts(exif, 0x9214, {10, 20, 30, 40}, 8);                  // SSHORT
-    t.longs(exif, 0xFF01, {0xFFFFFFFF}, 9);                        // SLONG
-    t.ascii(exif, 0x9003, "2005:01:02 03:04:05");
-    t.undefined(exif, 0x9000, {'0', '2', '2', '0'});
-    fx::TempDir dir;
-    fx::RunResult r = fx::run(kInfo, {"-j", "-a", "-u", dir.write("p.jpg", fx::jpeg(t))});
-    json doc = parse(r.out);
-    ASSERT_EQ(doc.size(), 1u);
-    std::map<std::string, json> byname;
-    for (const json &p : doc[0].at("properties")) byname[p.at("name")] = p;
-    EXPECT_EQ(byname.at("Orientation").at("value"), 6);
-    EXPECT_EQ(byname.at("XPTitle").at("value"), json::parse("[72,0,105,0,0,0]"));
-    EXPECT_EQ(byname.at("ExposureTime").at("value"), 0.004);
-    EXPECT_EQ(byname.at("ExposureBiasValue").at("value"), -1.0 / 3.0);
-    EXPECT_TRUE(byname.at("SubjectDistance").at("value").is_null());
-    EXPECT_EQ(byname.at("PixelXDimension").at("value"), 4000);
-    EXPECT_EQ(byname.at("ISOSpeedRatings").at("value"), json::parse("[100,200,400]"));
-    EXPECT_EQ(byname.at("SubjectArea").at("value"), json::parse("[10,20,30,40]"));
-    EXPECT_EQ(byname.at("Unknown").at("value"), -1);
-    // Texts and undefined bytes have no value.
-    EXPECT_FALSE(byname.at("DateTimeOriginal").contains("value"));
-    EXPECT_FALSE(byname.at("ExifVersion").contains("value"));
-    EXPECT_FALSE(byname.at("Make").contains("value"));
+    for (bool big : {true, false}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        fx::Tiff t(big);
+        int exif = t.addifd();
+        t.ascii(0, 0x010F, "Shotmaker");
+        t.pointer(0, 0x8769, exif);
+        t.shorts(0, 0x0112, {6});
+        t.bytes(0, 0x0000 + 0x9C9B, {'H', 0, 'i', 0, 0, 0});           // BYTE: the bytes
+        t.rationals(exif, 0x829A, {{1, 250}});                        // one rational
+        t.srationals(exif, 0x9204, {{-1, 3}});                        // signed
+        t.rationals(exif, 0x9206, {{5, 0}});                          // zero denominator
+        t.shorts(exif, 0xA001, {1});
+        t.longs(exif, 0xA002, {4000});
+        t.shorts(exif, 0x8827, {100, 200, 400});                      // several
+        t.shorts(exif, 0x9214, {10, 20, 30, 40}, 8);                  // SSHORT
+        t.longs(exif, 0xFF01, {0xFFFFFFFF}, 9);                        // SLONG
+        t.shorts(exif, 0xFF02, {0xFFFB}, 8);                           // one SSHORT
+        t.ascii(exif, 0x9003, "2005:01:02 03:04:05");
+        t.undefined(exif, 0x9000, {'0', '2', '2', '0'});
+        fx::TempDir dir;
+        fx::RunResult r = fx::run(kInfo, {"-j", "-a", "-u", dir.write("p.jpg", fx::jpeg(t))});
+        json doc = parse(r.out);
+        ASSERT_EQ(doc.size(), 1u);
+        std::map<std::string, json> byname;
+        json unknown = json::array();
+        for (const json &p : doc[0].at("properties")) {
+            byname[p.at("name")] = p;
+            if (p.at("name") == "Unknown") unknown.push_back(p.at("value"));
+        }
+        EXPECT_EQ(byname.at("Orientation").at("value"), 6);
+        EXPECT_EQ(byname.at("XPTitle").at("value"), json::parse("[72,0,105,0,0,0]"));
+        EXPECT_EQ(byname.at("ExposureTime").at("value"), 0.004);
+        EXPECT_EQ(byname.at("ExposureBiasValue").at("value"), -1.0 / 3.0);
+        EXPECT_TRUE(byname.at("SubjectDistance").at("value").is_null());
+        EXPECT_EQ(byname.at("PixelXDimension").at("value"), 4000);
+        EXPECT_EQ(byname.at("ISOSpeedRatings").at("value"), json::parse("[100,200,400]"));
+        EXPECT_EQ(byname.at("SubjectArea").at("value"), json::parse("[10,20,30,40]"));
+        EXPECT_EQ(unknown, json::parse("[-1,-5]"));
+        // Texts and undefined bytes have no value.
+        EXPECT_FALSE(byname.at("DateTimeOriginal").contains("value"));
+        EXPECT_FALSE(byname.at("ExifVersion").contains("value"));
+        EXPECT_FALSE(byname.at("Make").contains("value"));
+    }
 }
 
 TEST(Json, ArrayElementsHaveTheirValueAndPosition) {

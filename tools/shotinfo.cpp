@@ -232,6 +232,19 @@ bool signedtype(uint16_t type) {
     return type == TIFF_SBYTE || type == TIFF_SSHORT || type == TIFF_SLONG;
 }
 
+// A single SHORT or LONG, signed or not, is the record's own number (most
+// values are): read without going back to the entry's bytes.
+bool singleinteger(const proprec &p, int64_t &v) {
+    if (p.count != 1) return false;
+    switch (p.ftype) {
+    case TIFF_SHORT: v = static_cast<uint16_t>(p.rawval); return true;
+    case TIFF_SSHORT: v = static_cast<int16_t>(p.rawval); return true;
+    case TIFF_LONG: v = p.rawval; return true;
+    case TIFF_SLONG: v = static_cast<int32_t>(p.rawval); return true;
+    default: return false;
+    }
+}
+
 // The "value" of a property, when it has one: an array element's value,
 // a position's two numbers, or the numbers its type stores.
 void jsonvalues(const propset &ps, const proprec &p) {
