@@ -270,6 +270,12 @@ void jsonvalues(const propset &ps, const proprec &p) {
         }
         return;
     }
+    int64_t single;
+    if (singleinteger(p, single)) {
+        out.raw(",\"value\":");
+        out.number(single);
+        return;
+    }
     const propnumbers nums(ps, p);
     if (!nums || nums.storedbytes() > js.valuebytes) return;
     js.valuebytes -= nums.storedbytes();
