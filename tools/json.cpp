@@ -134,11 +134,11 @@ void jsonbuffer::numbers(const propnumbers &nums) {
 }
 
 void jsonbuffer::number(int64_t v) {
-    char buf[24];
-    raw(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+    char *d = room(24);
+    used_ = static_cast<size_t>(std::to_chars(d, d + 24, v).ptr - buf_.data());
 }
 
 void jsonbuffer::number(double v) {
-    char buf[32];
-    raw(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+    char *d = room(32);
+    used_ = static_cast<size_t>(std::to_chars(d, d + 32, v).ptr - buf_.data());
 }

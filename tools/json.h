@@ -9,16 +9,19 @@
 
 class propnumbers;
 
-// Copies n bytes.  The pieces of a line are mostly short, and up to 16
+// Copies n bytes.  The pieces of a line are mostly short, and up to 32
 // bytes are copied in two overlapping moves of fixed size, without a call.
 inline void copypiece(char *d, const char *s, size_t n) {
-    if (n >= 8 && n <= 16) {
+    if (n > 16 && n <= 32) {
+        memcpy(d, s, 16);
+        memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8 && n <= 16) {
         memcpy(d, s, 8);
         memcpy(d + n - 8, s + n - 8, 8);
     } else if (n >= 4 && n < 8) {
         memcpy(d, s, 4);
         memcpy(d + n - 4, s + n - 4, 4);
-    } else if (n > 16) {
+    } else if (n > 32) {
         memcpy(d, s, n);
     } else {
         for (size_t i = 0; i < n; i++) d[i] = s[i];
