@@ -30,10 +30,15 @@ constexpr size_t kLongHead = 64 << 10;
 // read are as many as the processors beside the program's, up to three.
 constexpr size_t kFirstReaders = 2;
 constexpr size_t kMostWorkers = 3;
-// A read this slow was the device's, not the processor's.
-constexpr auto kSlowRead = std::chrono::microseconds(100);
+// A read this slow was the device's, not the processor's: a small file
+// comes from the page cache in a few microseconds, from a solid-state
+// disk in tens.  Once the device is slow, readers are kSlowReaders at
+// once (see widen), and more, up to kMostReaders, as the program waits
+// long for them.
+constexpr auto kSlowRead = std::chrono::microseconds(25);
+constexpr size_t kSlowReaders = 16;
 constexpr size_t kMostReaders = 32;
-constexpr auto kLongWait = std::chrono::microseconds(200);
+constexpr auto kLongWait = 2 * kSlowRead;
 // On one processor, files the program reads itself before it decides, and
 // how long one may take with the page cache (parsing and printing
 // included).
@@ -47,7 +52,6 @@ constexpr auto kSlowFile = std::chrono::microseconds(60);
 constexpr int kSlowWeight = 4;
 constexpr int kSlowDevice = 8 * kSlowWeight;
 constexpr int kSlowerStill = 4 * kSlowWeight;
-constexpr int kLongWaitsToGrow = 4;
 // A few times what a reader takes over a picture.
 constexpr auto kSpin = std::chrono::microseconds(50);
 
@@ -128,6 +132,10 @@ namespace {
 // walk goes on from `from` with a read of each marker, then the bytes up
 // to the start of scan are read, into buf, which they overwrite.
 void warmhead(int fd, uint64_t from, unsigned char *buf, size_t size) {
+    // The bytes where most heads end are asked for at once, so that the
+    // walk's reads wait for one read of the device rather than each for
+    // one of their own.
+    posix_fadvise(fd, static_cast<off_t>(size), static_cast<off_t>(kLongHead - size), POSIX_FADV_WILLNEED);
     uint64_t pos = from, end = 0;
     unsigned char hdr[4];
     while (pos < kWarmLimit && readat(fd, hdr, 4, pos) == 4 && hdr[0] == 0xFF) {
@@ -192,6 +200,19 @@ readahead::readahead(operands &files, size_t depth, aheadwork *work)
         for (size_t i = 0; i < readers; i++) spawn();
 }
 
+// Once the device has shown itself slow, the widest window opens and many
+// reads go in flight at once: the device answers many reads in about the
+// time of one.
+void readahead::widen() {
+    widened_ = true;
+    grow(depth_);
+    while (readers_.size() < kSlowReaders && readers_.size() < depth_) {
+        const size_t before = readers_.size();
+        spawn();
+        if (readers_.size() == before) break;
+    }
+}
+
 // More buffers, up to n in all.
 void readahead::grow(size_t n) {
     while (buffers_.size() < n) {
@@ -227,7 +248,7 @@ void readahead::spawn() {
 // slot gets a buffer, so that its bytes need not be read twice (the files
 // of slots queued without one are asked of the kernel for their turn).
 void readahead::fill() {
-    if (ahead_ && slowdevice_.load(std::memory_order_relaxed) && buffers_.empty()) grow(depth_);
+    if (slowdevice_.load(std::memory_order_relaxed) && !widened_) widen();
     const bool bufferless = buffers_.empty();
     size_t tail = tail_.load(std::memory_order_relaxed);
     const size_t before = tail;
@@ -524,15 +545,13 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
             waiting_ = false;
         }
         // A long wait on readers that wait on the device: more reads in
-        // flight help, as many again as there are; a few such waits (not
-        // one a busy machine may cause) open the widest window.  Readers
-        // that are quick but late share the processors with the program:
-        // more of them would only take turns.
+        // flight help, as many again as there are.  Readers that are quick
+        // but late share the processors with the program: more of them
+        // would only take turns.
         if (std::chrono::steady_clock::now() - start > kLongWait && slowdevice_.load() &&
             slowness_.load() >= kSlowerStill) {
             slowness_ = 0;
             for (size_t n = readers_.size(); n > 0 && readers_.size() < kMostReaders; n--) spawn();
-                    if (++longwaits_ >= kLongWaitsToGrow) grow(depth_);
         }
     }
     // The slot's operand is the program's now: no reader touches a slot

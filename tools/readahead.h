@@ -84,6 +84,7 @@ private:
     void spawn();
     bool wake();
     void grow(size_t n);
+    void widen();
 
     void noteread(bool slow);
     void readslot(size_t i);
@@ -114,7 +115,6 @@ private:
     std::atomic<bool> waiting_{false};  // the program waits for a slot
     bool ended_ = false;                // no more operands
     bool inuse_ = false;                // the program holds slot head_ - 1
-    int longwaits_ = 0;                 // waits long enough to be the device's
     std::atomic<int> slowness_{0};      // how slow the reads have been of late
     std::atomic<bool> slowdevice_{false};  // reads have shown the device slow
     size_t cpus_ = 1;
@@ -122,6 +122,7 @@ private:
     // reading ahead, until they take long to read: readers would only take
     // turns with it while the files are in the page cache.
     bool dormant_ = false;
+    bool widened_ = false;  // the slow device's window is open
     int timed_ = 0;
     std::chrono::steady_clock::time_point last_{};
     std::chrono::steady_clock::duration spent_{};
