@@ -115,6 +115,44 @@ TEST(ReadAhead, EveryProgramSaysWhatItSaysReadingOneFileAfterTheOther) {
     }
 }
 
+// Drops the files from the page cache, where the kernel lets it (not on a
+// file system in memory): their reads then wait for the disk.
+void evict(const std::vector<std::string> &names) {
+    for (const std::string &name : names) {
+        const int fd = open(name.c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        fsync(fd);  // pages not yet written stay in the cache
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
+}
+
+// Files that come from the disk make the readers take the device for slow:
+// the window opens wide, many readers only read, and the heads too long
+// for a buffer are asked of the disk for their turn.  What the programs
+// say stays the same.
+TEST(ReadAhead, FilesFromTheDiskSayWhatFilesFromTheCacheSay) {
+    std::unique_ptr<Mix> m = mix();
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {kInfo, {"-a", "-u"}},
+        {kInfo, {"-j", "-a"}},
+        {kClock, {"-l"}},
+        {kNote, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program + (c.args.empty() ? "" : " " + c.args[0]));
+        const fx::RunResult one = runwith(c.program, c.args, m->names, "1");
+        evict(m->names);
+        const fx::RunResult ahead = runwith(c.program, c.args, m->names, "128");
+        EXPECT_EQ(ahead.out, one.out);
+        EXPECT_EQ(ahead.err, one.err);
+        EXPECT_EQ(ahead.status, one.status);
+    }
+}
+
 // shotinfo lists pictures on its readers' threads, ahead of their turn,
 // and writes what each made at the picture's turn: with standard output
 // and standard error in one place, every message stands where it stands
