@@ -196,6 +196,7 @@ readahead::readahead(operands &files, size_t depth, aheadwork *work)
     dormant_ = cpus_ == 1;
     const size_t readers = ahead_ ? std::clamp<size_t>(cpus_ - 1, 1, kMostWorkers)
                                   : std::min(kFirstReaders, cpus_ - 1);
+    fromtail_ = ahead_ && readers == 1 && !dormant_;
     if (!dormant_)
         for (size_t i = 0; i < readers; i++) spawn();
 }
@@ -375,7 +376,26 @@ readresult readcopy(const std::string &name, unsigned char *buf, bool restrain,
 
 void readahead::work() {
     for (;;) {
+        if (fromtail_ && !slowdevice_.load(std::memory_order_relaxed)) {
+            const size_t tail = tail_.load(std::memory_order_acquire);
+            if (takefromtail()) continue;
+            std::unique_lock<std::mutex> lock(mu_);
+            idle_++;
+            work_.wait(lock, [&] { return stopping_ || tail_.load(std::memory_order_acquire) != tail; });
+            idle_--;
+            if (stopping_) return;
+            continue;
+        }
         size_t i = nextread_.load();
+        // A reader that took from the tail goes on from the program's
+        // place once the device is slow.
+        if (fromtail_) {
+            const size_t shown = shown_.load(std::memory_order_acquire);
+            if (i < shown) {
+                nextread_.compare_exchange_weak(i, shown);
+                continue;
+            }
+        }
         if (i >= tail_.load(std::memory_order_acquire)) {
             std::unique_lock<std::mutex> lock(mu_);
             idle_++;
@@ -451,6 +471,23 @@ void readahead::readslot(size_t i) {
     }
 }
 
+// Takes the last queued slot of the window and reads it; false when none
+// is queued.  A slot below the program's place is another file's by now,
+// queued later: taken, it is read as that file, by its own place.
+bool readahead::takefromtail() {
+    const size_t low = shown_.load(std::memory_order_acquire);
+    for (size_t i = tail_.load(std::memory_order_acquire); i-- > low;) {
+        slot &s = *slots_[i % depth_];
+        int queued = slot::queued;
+        if (s.state.load(std::memory_order_relaxed) != slot::queued ||
+            !s.state.compare_exchange_strong(queued, slot::reading))
+            continue;
+        readslot(i);
+        return true;
+    }
+    return false;
+}
+
 // Whether the files the program reads itself take long: then the device
 // is slow, and the readers start.
 bool readahead::wake() {
@@ -513,6 +550,7 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
         if (done.buf) free_.push_back(done.buf);
         done.buf = nullptr;
         head_++;
+        shown_.store(head_, std::memory_order_release);
         inuse_ = false;
     }
     // The window is filled up again once half of it is read: the readers
@@ -528,7 +566,9 @@ bool readahead::next(operand &op, const headcopy *&head, size_t &slotno) {
     if (s.state.load(std::memory_order_acquire) != slot::done && !steal(s)) {
         const auto start = std::chrono::steady_clock::now();
         if (helps()) {
-            while (helpwith(s)) {
+            // Files further on are the reader's, when it takes from the
+            // tail.
+            while (!fromtail_ && helpwith(s)) {
             }
             // The reader of s is at work on it: a short spin spares the
             // program a sleep and its wakening, which cost more, when the

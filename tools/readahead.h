@@ -91,6 +91,7 @@ private:
     bool helps() const;
     bool steal(slot &s);
     bool helpwith(const slot &s);
+    bool takefromtail();
 
     operands &files_;
     size_t depth_;
@@ -110,6 +111,7 @@ private:
     size_t head_ = 0;                   // the slot the program reads next
     std::atomic<size_t> tail_{0};       // one past the last slot filled
     std::atomic<size_t> nextread_{0};   // the next slot a reader takes
+    std::atomic<size_t> shown_{0};      // head_, for a reader that takes from the tail
     std::atomic<bool> stopping_{false};
     std::atomic<int> idle_{0};          // readers waiting for work
     std::atomic<bool> waiting_{false};  // the program waits for a slot
@@ -123,6 +125,11 @@ private:
     // turns with it while the files are in the page cache.
     bool dormant_ = false;
     bool widened_ = false;  // the slow device's window is open
+    // On two processors the one reader that works on what it reads takes
+    // the window's last queued file, and the program lists the files at
+    // its turn that the reader has not begun itself: those need no stat
+    // and no copy of their listing.
+    bool fromtail_ = false;
     int timed_ = 0;
     std::chrono::steady_clock::time_point last_{};
     std::chrono::steady_clock::duration spent_{};
