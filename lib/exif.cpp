@@ -248,6 +248,8 @@ propnumber propnumbers::operator[](size_t k) const {
         const double d = sig ? static_cast<double>(static_cast<int32_t>(b)) : b;
         num.is = b == 0 ? propnumber::none : propnumber::quotient;
         num.q = b == 0 ? 0 : n / d;
+        num.i = static_cast<int64_t>(n);
+        num.den = static_cast<int64_t>(d);
     }
     }
     return num;

@@ -725,7 +725,8 @@ void exiffree(std::unique_ptr<propset> &ps);
 // memory.
 struct propnumber {
     enum kind : uint8_t { integer, quotient, none } is = none;
-    int64_t i = 0;
+    int64_t i = 0;    // the integer, or the quotient's numerator
+    int64_t den = 0;  // the quotient's denominator
     double q = 0;
 };
 class propnumbers {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +16,7 @@
 
 #include "corpus.h"
 #include "fixture.h"
+#include "json.h"
 #include "listing.h"
 #include "runner.h"
 #include "seeds.h"
@@ -121,6 +124,38 @@ TEST(Json, EveryFixturePictureMatchesItsListing) {
             }
         }
     }
+}
+
+// Quotients are written from their numbers where the decimal is exact,
+// else by to_chars: either way as to_chars writes the double.
+TEST(Json, QuotientsAreWrittenAsTheShortestFormOfTheirDouble) {
+    std::vector<int64_t> dens;
+    for (int64_t d = 1; d <= 1100; d++) dens.push_back(d);
+    for (int64_t p = 2048; p <= (int64_t{1} << 32); p *= 2) dens.push_back(p);
+    for (int64_t p = 3125; p <= UINT32_MAX; p *= 5) dens.push_back(p);
+    for (int64_t p = 10000; p <= UINT32_MAX; p *= 10) dens.push_back(p);
+    for (int64_t d : {int64_t{UINT32_MAX}, int64_t{INT32_MAX}, int64_t{512000000}, int64_t{390625000}}) dens.push_back(d);
+    std::vector<int64_t> nums;
+    for (int64_t n = -1200; n <= 1200; n++) nums.push_back(n);
+    for (int64_t n : {int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{UINT32_MAX}, int64_t{4000000001},
+                      int64_t{999999999}, int64_t{123456789}, int64_t{-987654321}})
+        nums.push_back(n);
+    size_t checked = 0;
+    for (int64_t den : dens) {
+        for (int64_t sign : {1, -1}) {
+            const int64_t d = den * sign;
+            if (d < INT32_MIN || d > UINT32_MAX) continue;
+            for (int64_t n : nums) {
+                const double q = static_cast<double>(n) / static_cast<double>(d);
+                char want[32], got[32];
+                const std::string expected(want, std::to_chars(want, want + sizeof want, q).ptr);
+                const std::string written(got, quotientchars(got, n, d));
+                ASSERT_EQ(written, expected) << n << "/" << d;
+                checked++;
+            }
+        }
+    }
+    EXPECT_GT(checked, 5000000u);
 }
 
 TEST(Json, ValuesOfEveryNumericType) {

@@ -86,6 +86,63 @@ char *digitsof(uint64_t v, char *end) {
     return end;
 }
 
+unsigned digitcount(uint64_t v) {
+    unsigned n = 1;
+    while (v >= 10) {
+        v /= 10;
+        n++;
+    }
+    return n;
+}
+
+}  // namespace
+
+// A denominator that divides 10^9 makes an exact decimal of the quotient.
+// Of at most 15 significant digits that decimal is the shortest form (no
+// two such decimals read as one double), and from 0.001 up its fixed
+// notation is no longer than the scientific one, which to_chars would
+// write only when shorter.  It is written from whole numbers, without the
+// double's conversion; anything else goes to to_chars.
+char *quotientchars(char *d, int64_t num, int64_t den) {
+    const double q = static_cast<double>(num) / static_cast<double>(den);
+    const uint64_t a = num < 0 ? 0 - static_cast<uint64_t>(num) : static_cast<uint64_t>(num);
+    const uint64_t b = den < 0 ? 0 - static_cast<uint64_t>(den) : static_cast<uint64_t>(den);
+    if (a == 0 || b == 0 || a > UINT32_MAX || b > UINT32_MAX) return std::to_chars(d, d + 32, q).ptr;
+    unsigned twos = 0, fives = 0;
+    uint64_t rest = b;
+    while (rest % 2 == 0) {
+        rest /= 2;
+        twos++;
+    }
+    while (rest % 5 == 0) {
+        rest /= 5;
+        fives++;
+    }
+    const unsigned places = std::max(twos, fives);
+    if (rest != 1 || places > 9) return std::to_chars(d, d + 32, q).ptr;
+    uint64_t scale = 1;
+    for (unsigned k = 0; k < places; k++) scale *= 10;
+    const uint64_t scaled = a * (scale / b);  // below 2^32 * 10^9
+    const uint64_t whole = scaled / scale;
+    uint64_t fraction = scaled % scale;
+    if (fraction == 0) return std::to_chars(d, d + 32, q).ptr;
+    unsigned fractiondigits = places;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        fractiondigits--;
+    }
+    const unsigned leadingzeros = fractiondigits - digitcount(fraction);
+    const unsigned significant = whole ? digitcount(whole) + fractiondigits : digitcount(fraction);
+    if (significant > 15 || (whole == 0 && leadingzeros > 2)) return std::to_chars(d, d + 32, q).ptr;
+    if ((num < 0) != (den < 0)) *d++ = '-';
+    d = std::to_chars(d, d + 20, whole).ptr;
+    *d++ = '.';
+    for (unsigned k = 0; k < leadingzeros; k++) *d++ = '0';
+    return std::to_chars(d, d + 20, fraction).ptr;
+}
+
+namespace {
+
 // One number into at most 32 bytes at d; returns its end.
 char *numberat(char *d, const propnumber &n) {
     if (n.is == propnumber::none) {
@@ -107,7 +164,7 @@ char *numberat(char *d, const propnumber &n) {
         memcpy(d, start, len);
         return d + len;
     }
-    return std::to_chars(d, d + 32, n.q).ptr;
+    return quotientchars(d, n.i, n.den);
 }
 
 }  // namespace

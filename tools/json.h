@@ -28,6 +28,11 @@ inline void copypiece(char *d, const char *s, size_t n) {
     }
 }
 
+// The quotient num/den (den not 0) in the shortest form that reads back
+// to the same double, as std::to_chars writes it, into at most 32 bytes at
+// d; returns its end.
+char *quotientchars(char *d, int64_t num, int64_t den);
+
 class jsonbuffer {
 public:
     const char *data() const { return buf_.data(); }
