@@ -411,10 +411,16 @@ void readahead::work() {
             std::lock_guard<std::mutex> lock(mu_);
             work_.notify_one();
         }
-        slot &s = *slots_[i % depth_];
-        int queued = slot::queued;
-        if (s.state.compare_exchange_strong(queued, slot::reading)) readslot(i);
+        if (take(i)) readslot(i);
     }
+}
+
+// Takes slot i for reading if it is queued.
+bool readahead::take(size_t i) {
+    slot &s = *slots_[i % depth_];
+    int queued = slot::queued;
+    return s.state.load(std::memory_order_relaxed) == slot::queued &&
+           s.state.compare_exchange_strong(queued, slot::reading);
 }
 
 void readahead::noteread(bool slow) {
@@ -477,11 +483,7 @@ void readahead::readslot(size_t i) {
 bool readahead::takefromtail() {
     const size_t low = shown_.load(std::memory_order_acquire);
     for (size_t i = tail_.load(std::memory_order_acquire); i-- > low;) {
-        slot &s = *slots_[i % depth_];
-        int queued = slot::queued;
-        if (s.state.load(std::memory_order_relaxed) != slot::queued ||
-            !s.state.compare_exchange_strong(queued, slot::reading))
-            continue;
+        if (!take(i)) continue;
         readslot(i);
         return true;
     }
@@ -525,11 +527,7 @@ bool readahead::steal(slot &s) {
 bool readahead::helpwith(const slot &s) {
     const size_t tail = tail_.load(std::memory_order_relaxed);
     for (size_t i = tail; i-- > head_ + 1 && s.state.load(std::memory_order_acquire) != slot::done;) {
-        slot &other = *slots_[i % depth_];
-        int queued = slot::queued;
-        if (other.state.load(std::memory_order_relaxed) != slot::queued ||
-            !other.state.compare_exchange_strong(queued, slot::reading))
-            continue;
+        if (!take(i)) continue;
         readslot(i);
         return true;
     }

@@ -92,6 +92,7 @@ private:
     bool steal(slot &s);
     bool helpwith(const slot &s);
     bool takefromtail();
+    bool take(size_t i);
 
     operands &files_;
     size_t depth_;
