@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -331,6 +332,46 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
     json doc = parse(r.out);
     ASSERT_EQ(doc.size(), names.size());
     for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(doc[i].at("file"), want[i]) << i;
+}
+
+// Every byte at every place of texts up to 24 bytes long: the string is
+// the text quoted, quotes, backslashes and control characters escaped,
+// and a text with a byte that is no UTF-8 (here any byte from 0x80 on,
+// alone) taken as Latin-1.
+TEST(Json, StringsEscapeEveryByteAtEveryPlace) {
+    auto expected = [](const std::string &text) {
+        bool ascii = true;
+        for (unsigned char c : text) ascii = ascii && c < 0x80;
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            if (!ascii && c >= 0x80) {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char esc[8];
+                snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out + "\"";
+    };
+    for (size_t length = 1; length <= 24; length++) {
+        for (size_t at = 0; at < length; at++) {
+            for (int c = 0; c < 256; c++) {
+                std::string text(length, 'a');
+                text[at] = static_cast<char>(c);
+                jsonbuffer b;
+                b.string(text.data(), text.size());
+                ASSERT_EQ(std::string(b.data(), b.size()), expected(text))
+                    << "length " << length << ", byte " << c << " at " << at;
+            }
+        }
+    }
 }
 
 TEST(Json, FailedPicturesKeepTheirPlaceWarningsAndError) {

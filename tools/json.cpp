@@ -8,9 +8,32 @@
 
 namespace {
 
+// Whether eight bytes need no escape and no recoding.  With the high bits
+// set aside, a byte below 0x20 is one whose high bit adding 0x60 leaves
+// clear (no byte carries into the next), and a quote or a backslash is a
+// byte that the character turns to zero.
+bool plain8(uint64_t x) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const uint64_t low = x & ~highs;
+    const uint64_t control = ~(low + 0x60 * ones) & highs;
+    const uint64_t quote = low ^ ('"' * ones), backslash = low ^ ('\\' * ones);
+    const uint64_t zero = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+    return ((x & highs) | control | (zero & highs)) == 0;
+}
+
 // Whether the bytes need no escape and no recoding: printable ASCII, no
-// quote, no backslash.  Most texts are.
+// quote, no backslash.  Most texts are.  Eight bytes at a time, the last
+// eight of a text of eight or more overlapping the ones before.
 bool plain(const char *s, size_t n) {
+    uint64_t x;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            memcpy(&x, s + i, 8);
+            if (!plain8(x)) return false;
+        }
+        memcpy(&x, s + n - 8, 8);
+        return plain8(x);
+    }
     unsigned char bad = 0;
     for (size_t i = 0; i < n; i++) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
