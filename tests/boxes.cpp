@@ -224,10 +224,9 @@ Built Heif::build() const {
     image.data = filler(40, 0x55);
     items.insert(items.begin(), image);
     const size_t n = items.size();
-    bool anyidat = false, anyref = false, wide = false;
+    bool anyidat = false, wide = false;
     for (const HeifItem &it : items) {
         anyidat |= it.method == 1;
-        anyref |= it.method == 2;
         wide |= it.id > 0xFFFF;
     }
 
