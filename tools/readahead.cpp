@@ -157,6 +157,13 @@ FILE *memopen(const headcopy &head) {
     return fmemopen(const_cast<unsigned char *>(head.data), head.size, "rb");
 }
 
+int openatturn(const operand &op, const headcopy *head, const char *mode, openfile &fp) {
+    fp.reset(head ? memopen(*head) : nullptr);
+    if (!fp) fp.reset(jpegopen(op.name.c_str(), mode));
+    if (!fp) return errno;
+    return op.found && !formats::ispicture(fp.get()) ? -1 : 0;
+}
+
 struct readahead::slot {
     operand op;
     // queued: for a reader; done: for the program (ready says whether the

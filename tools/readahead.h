@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "exif.h"
 #include "operands.h"
 
 // A file's first bytes, read ahead.
@@ -139,6 +140,12 @@ private:
 
 // A stream over bytes read ahead, read as the file itself would be.
 FILE *memopen(const headcopy &head);
+
+// Opens a file at its turn into fp: a stream over its bytes when they were
+// read ahead, else the file itself (jpegopen, with mode).  Returns 0; the
+// errno when it cannot be opened; -1 for a file found in a folder that is
+// no picture, which is passed over.
+int openatturn(const operand &op, const headcopy *head, const char *mode, openfile &fp);
 
 // Whether bytes read ahead are a JPEG's (its start of image and every
 // segment through the start of scan), which the scanner may read in

@@ -638,15 +638,12 @@ int shotclock_main(int argc, char **argv) {
         const headcopy *jpeg = head && isjpeghead(*head) ? head : nullptr;
         openfile fp;
         if (!jpeg) {
-            fp.reset(head ? memopen(*head) : nullptr);
-            if (!fp) fp.reset(jpegopen(fname, wflag ? "r+b" : "rb"));
-            if (!fp) {
-                exifwarn2(strerror(errno), fname);
+            const int err = openatturn(op, head, wflag ? "r+b" : "rb", fp);
+            if (err > 0) {
+                exifwarn2(strerror(err), fname);
                 status = 1;
-                continue;
             }
-            // Files found in folders that are no pictures are passed over.
-            if (op.found && !formats::ispicture(fp.get())) continue;
+            if (err) continue;
         }
         if (files.several() && !lflag && !qflag) printf("%s%s:\n", firstfile ? "" : "\n", fname);
         if (lflag) {

@@ -628,15 +628,12 @@ int readall(operands &files, int mask, int lens) {
         picturein pic{nullptr, head && isjpeghead(*head) ? head : nullptr};
         openfile fp;
         if (!pic.jpeg) {
-            fp.reset(head ? memopen(*head) : nullptr);
-            if (!fp) fp.reset(jpegopen(fname, "rb"));
-            if (!fp) {
-                unreadable(errno, fname);
+            const int err = openatturn(op, head, "rb", fp);
+            if (err > 0) {
+                unreadable(err, fname);
                 status = 1;
-                continue;
             }
-            // Files found in folders that are no pictures are passed over.
-            if (op.found && !formats::ispicture(fp.get())) continue;
+            if (err) continue;
             pic.fp = fp.get();
         }
         beginpicture(fname, several);

@@ -577,15 +577,13 @@ int shotnote_main(int argc, char **argv) {
             status = 1;
             continue;
         }
-        openfile fp(head ? memopen(*head) : nullptr);
-        if (!fp) fp.reset(jpegopen(fname, display ? "rb" : "r+b"));
-        if (!fp) {
-            exifwarn2(strerror(errno), fname);
+        openfile fp;
+        const int err = openatturn(op, head, display ? "rb" : "r+b", fp);
+        if (err > 0) {
+            exifwarn2(strerror(err), fname);
             status = 1;
-            continue;
         }
-        // Files found in folders that are no pictures are passed over.
-        if (op.found && !formats::ispicture(fp.get())) continue;
+        if (err) continue;
         fnum++;
         if (!files.several()) {
             status = readpicture(fp.get(), fname, false);
